@@ -1,0 +1,54 @@
+// References that scene files give components: to a scene object, or to a component of a
+// given type. An unset reference, or one whose target was destroyed, reads as null, and the
+// helpers below do nothing with it: a level with a missing reference plays on.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class SceneObject;
+class Component;
+
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    ObjectRef(std::shared_ptr<SceneObject> o) : target_(std::move(o)) {}
+    ObjectRef(SceneObject* o);
+    SceneObject* get() const;
+    SceneObject* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const ObjectRef& o) const { return get() == o.get(); }
+
+private:
+    std::weak_ptr<SceneObject> target_;
+};
+
+class ComponentRefBase {
+public:
+    ComponentRefBase() = default;
+    explicit ComponentRefBase(std::shared_ptr<Component> c) : target_(std::move(c)) {}
+    Component* get_base() const;
+
+private:
+    std::weak_ptr<Component> target_;
+};
+
+template <class T>
+class Ref : public ComponentRefBase {
+public:
+    Ref() = default;
+    Ref(std::shared_ptr<T> c) : ComponentRefBase(std::static_pointer_cast<Component>(std::move(c))) {}
+    explicit Ref(std::shared_ptr<Component> c) : ComponentRefBase(std::move(c)) {}
+    Ref(T* c);
+    T* get() const { return static_cast<T*>(get_base()); }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+};
+
+// Activates or deactivates the target; nothing when it is unset.
+void set_active(const ObjectRef& ref, bool active);
+// The target's own active flag; false when unset.
+bool active_self(const ObjectRef& ref);
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+// A scene object: a name, a tag, an active flag, a place in the hierarchy, a transform and
+// the components that give it behaviour. Objects are owned by their parent or, for roots,
+// by the runtime; components are owned by their object.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/Math.hpp"
+
+namespace engine {
+
+class Component;
+class Runtime;
+struct ComponentType;
+
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
+public:
+    SceneObject(Runtime& runtime, std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    std::string name;
+    std::string tag;
+
+    // Transform. Local values are relative to the parent; world values follow from them.
+    Vec3 local_position;
+    Quat local_rotation;
+    Vec3 local_scale{1, 1, 1};
+    Vec3 position() const;
+    void set_position(Vec3 world);
+    Quat rotation() const;
+    void set_rotation(Quat world);
+    Vec3 euler_angles() const { return rotation().euler(); }
+    Vec3 forward() const { return rotation().rotate({0, 0, 1}); }
+    Vec3 right() const { return rotation().rotate({1, 0, 0}); }
+    Vec3 up() const { return rotation().rotate({0, 1, 0}); }
+
+    // Activation. Activating runs the creation and enable steps of components that become
+    // active in the hierarchy; deactivating runs their disable steps.
+    bool active_self() const { return active_; }
+    bool active_in_hierarchy() const;
+    void set_active(bool active);
+    // True once destroy was asked for; the object goes at the end of the frame.
+    bool destroy_pending() const { return destroy_pending_; }
+
+    SceneObject* parent() const { return parent_; }
+    const std::vector<std::shared_ptr<SceneObject>>& children() const { return children_; }
+    // Moves this object under another (nullptr: to the roots of its scene).
+    void set_parent(SceneObject* parent);
+    // The child at a "/"-separated path below this object, or nullptr.
+    SceneObject* find(std::string_view path) const;
+    // Names from the root down, joined by "/".
+    std::string path() const;
+    // Index of the scene the object belongs to (see Runtime).
+    int scene() const;
+
+    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+    // The first component of type T (or derived from it) on this object, or nullptr.
+    template <class T>
+    T* get() const;
+    template <class T>
+    std::shared_ptr<T> get_shared() const;
+    // The first component of type T on this object or below it.
+    template <class T>
+    T* get_in_children(bool include_inactive = false) const;
+    template <class T>
+    void get_all_in_children(std::vector<T*>& out, bool include_inactive = false) const;
+    // Adds a component of a registered type. On an object active in the hierarchy its
+    // creation and enable steps run at once; its start step runs before its first frame.
+    template <class T>
+    T& add();
+    Component& add(const ComponentType& type);
+
+    Runtime& runtime() const { return *runtime_; }
+
+private:
+    friend class Runtime;
+    friend class Component;
+    void add_component(std::shared_ptr<Component> c, const ComponentType& type);
+    void activate_tree();
+    void deactivate_tree();
+
+    Runtime* runtime_;
+    bool active_ = true;
+    bool destroy_pending_ = false;
+    int scene_ = 0;
+    SceneObject* parent_ = nullptr;
+    std::vector<std::shared_ptr<SceneObject>> children_;
+    std::vector<std::shared_ptr<Component>> components_;
+};
+
+}  // namespace engine

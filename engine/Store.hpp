@@ -1,0 +1,66 @@
+// The saved-state store: values of three types under case-sensitive keys.
+// Reads and writes are served from memory; flush() commits every pending write to the
+// backing database in one transaction. An absent key, or one holding another type, reads
+// as 0, 0.0 or the empty string.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+class Log;
+
+using StoreValue = std::variant<std::int32_t, float, std::string>;
+
+class Store {
+public:
+    // A store that lives in memory only (tests, scenarios).
+    Store();
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Opens the database at path, creating it when missing. A file that cannot be read as a
+    // save is renamed aside (path + ".broken-N"), one error line goes to the log, and the
+    // store starts fresh at path. Returns false only when no database can be made there at
+    // all; the store then keeps working in memory.
+    bool open(const std::string& path, Log& log);
+    const std::string& path() const { return path_; }
+
+    std::int32_t get_int(std::string_view key) const;
+    float get_float(std::string_view key) const;
+    std::string get_string(std::string_view key) const;
+    void set_int(std::string_view key, std::int32_t value);
+    void set_float(std::string_view key, float value);
+    void set_string(std::string_view key, std::string_view value);
+    bool has(std::string_view key) const;
+    void delete_key(std::string_view key);
+    void delete_all();
+
+    // Commits pending writes in one transaction. Without a database this does nothing.
+    void flush();
+    // Number of flushes so far (tests check that a component flushes where it must).
+    int flush_count() const { return flush_count_; }
+
+    // Every key, sorted; for the save inspection command, never for the game.
+    const std::map<std::string, StoreValue, std::less<>>& entries() const { return values_; }
+
+private:
+    void set(std::string_view key, StoreValue value);
+
+    std::map<std::string, StoreValue, std::less<>> values_;
+    // Keys changed since the last flush; nullopt-like absence in values_ means deleted.
+    std::map<std::string, bool, std::less<>> dirty_;
+    bool cleared_ = false;
+    int flush_count_ = 0;
+    std::string path_;
+    struct Db;
+    std::unique_ptr<Db> db_;
+};
+
+}  // namespace engine
