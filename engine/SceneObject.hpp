@@ -87,6 +87,7 @@ private:
     Runtime* runtime_;
     bool active_ = true;
     bool destroy_pending_ = false;
+    bool kept_ = false;  // survives scene switches
     int scene_ = 0;
     SceneObject* parent_ = nullptr;
     std::vector<std::shared_ptr<SceneObject>> children_;

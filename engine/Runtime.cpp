@@ -1,0 +1,402 @@
+#include "engine/Runtime.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "engine/Physics.hpp"
+#include "engine/Scheduler.hpp"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+Runtime::Runtime()
+    : store_(std::make_unique<Store>()),
+      app_(log_),
+      physics_(std::make_unique<Physics>(*this)),
+      scheduler_(std::make_unique<Scheduler>(time_, log_)) {}
+
+Runtime::~Runtime() {
+    // Components go before the physics world and the scheduler they talk to.
+    for (auto& r : std::vector(roots_)) destroy_now(r.get());
+    roots_.clear();
+}
+
+// --- project and scenes ------------------------------------------------------------------
+
+bool Runtime::load_project() {
+    std::string errors;
+    bool ok = assets_.load(scenes_folder_, errors);
+    fs::path build = fs::path(scenes_folder_) / "build.json";
+    std::ifstream in(build);
+    if (!in) {
+        errors += build.string() + ": cannot be read\n";
+        ok = false;
+    } else {
+        try {
+            json j = json::parse(in);
+            build_list_.clear();
+            for (const auto& s : j.at("scenes")) build_list_.push_back(s.get<std::string>());
+        } catch (const std::exception& e) {
+            errors += build.string() + ": expected {\"scenes\": [names]}: " + e.what() + "\n";
+            ok = false;
+        }
+    }
+    if (!ok) log_.error(errors.substr(0, errors.empty() ? 0 : errors.size() - 1));
+    return ok;
+}
+
+int Runtime::build_index(std::string_view name) const {
+    for (std::size_t i = 0; i < build_list_.size(); ++i)
+        if (build_list_[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::shared_ptr<SceneLoad> Runtime::load_scene(std::string_view name) {
+    auto load = std::make_shared<SceneLoad>();
+    load->scene = std::string(name);
+    if (build_index(name) < 0) {
+        log_.error("Scene '" + std::string(name) + "' is not in the build list");
+        load->failed = true;
+        return load;
+    }
+    load->progress = 0.9f;
+    pending_load_ = load;
+    pending_load_frames_ = 0;
+    return load;
+}
+
+std::shared_ptr<SceneLoad> Runtime::load_scene(int index) {
+    if (index < 0 || index >= static_cast<int>(build_list_.size())) {
+        log_.error("Scene with build index " + std::to_string(index) + " is not in the build list");
+        auto load = std::make_shared<SceneLoad>();
+        load->failed = true;
+        return load;
+    }
+    return load_scene(build_list_[index]);
+}
+
+std::shared_ptr<SceneLoad> Runtime::load_scene_async(std::string_view name) {
+    auto load = load_scene(name);
+    if (load->failed) return load;
+    load->progress = 0;
+    pending_load_frames_ = 4;  // frames over which the progress rises to 0.9
+    return load;
+}
+
+bool Runtime::load_scene_now(std::string_view name, std::string& errors) {
+    if (build_index(name) < 0) {
+        errors = "scene \"" + std::string(name) + "\" is not in the build list";
+        return false;
+    }
+    fs::path file = fs::path(scenes_folder_) / (std::string(name) + ".json");
+    return load_scene_file_now(file.string(), name, errors);
+}
+
+bool Runtime::load_scene_file_now(const std::string& path, std::string_view name, std::string& errors) {
+    std::ifstream in(path);
+    if (!in) {
+        errors = path + ": cannot be read";
+        return false;
+    }
+    json j;
+    try {
+        j = json::parse(in);
+    } catch (const json::parse_error& e) {
+        errors = path + ": not valid JSON: " + e.what();
+        return false;
+    }
+    return load_scene_json_now(j, name, errors, path);
+}
+
+bool Runtime::load_scene_json_now(const json& scene, std::string_view name, std::string& errors,
+                                  const std::string& file) {
+    std::vector<std::shared_ptr<SceneObject>> built;
+    if (!build_tree(scene, name, errors, file, built)) return false;
+    unload_all();
+    active_scene_ = std::string(name);
+    ++scene_counter_;
+    for (auto& r : built) {
+        r->scene_ = scene_counter_;
+        roots_.push_back(r);
+    }
+    order_dirty_ = true;
+    for (auto& r : built)
+        if (!r->destroy_pending_) r->activate_tree();
+    return true;
+}
+
+void Runtime::unload_all() {
+    std::vector<std::shared_ptr<SceneObject>> leaving;
+    for (auto& r : roots_)
+        if (!r->kept_) leaving.push_back(r);
+    for (auto& r : leaving) destroy_now(r.get());
+    order_dirty_ = true;
+}
+
+void Runtime::switch_scene(const std::string& name) {
+    std::string errors;
+    if (!load_scene_now(name, errors)) log_.error(errors);
+}
+
+// --- objects -----------------------------------------------------------------------------
+
+SceneObject* Runtime::find(std::string_view path) const {
+    auto slash = path.find('/');
+    std::string_view root = path.substr(0, slash);
+    for (const auto& r : roots_) {
+        if (r->name != root || r->destroy_pending_) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (auto* o = r->find(path.substr(slash + 1))) return o;
+    }
+    return nullptr;
+}
+
+namespace {
+SceneObject* find_tag_in(const SceneObject& o, std::string_view tag) {
+    if (!o.active_self() || o.destroy_pending()) return nullptr;
+    if (o.tag == tag) return const_cast<SceneObject*>(&o);
+    for (const auto& c : o.children())
+        if (auto* f = find_tag_in(*c, tag)) return f;
+    return nullptr;
+}
+
+void find_all_tag_in(const SceneObject& o, std::string_view tag, std::vector<SceneObject*>& out) {
+    if (!o.active_self() || o.destroy_pending()) return;
+    if (o.tag == tag) out.push_back(const_cast<SceneObject*>(&o));
+    for (const auto& c : o.children()) find_all_tag_in(*c, tag, out);
+}
+
+Component* find_type_in(const SceneObject& o, const ComponentType& type, bool include_inactive) {
+    if (!include_inactive && !o.active_self()) return nullptr;
+    for (const auto& c : o.components())
+        if (&c->type() == &type) return c.get();
+    for (const auto& ch : o.children())
+        if (auto* f = find_type_in(*ch, type, include_inactive)) return f;
+    return nullptr;
+}
+}  // namespace
+
+SceneObject* Runtime::find_with_tag(std::string_view tag) const {
+    for (const auto& r : roots_)
+        if (auto* f = find_tag_in(*r, tag)) return f;
+    return nullptr;
+}
+
+std::vector<SceneObject*> Runtime::find_all_with_tag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    for (const auto& r : roots_) find_all_tag_in(*r, tag, out);
+    return out;
+}
+
+Component* Runtime::find_component(const ComponentType& type, bool include_inactive) const {
+    for (const auto& r : roots_)
+        if (auto* f = find_type_in(*r, type, false)) return f;
+    if (!include_inactive) return nullptr;
+    for (const auto& r : roots_)
+        if (auto* f = find_type_in(*r, type, true)) return f;
+    return nullptr;
+}
+
+SceneObject& Runtime::create_object(std::string name, SceneObject* parent) {
+    auto o = std::make_shared<SceneObject>(*this, std::move(name));
+    if (parent) {
+        o->parent_ = parent;
+        o->scene_ = parent->scene_;
+        parent->children_.push_back(o);
+    } else {
+        o->scene_ = scene_counter_;
+        roots_.push_back(o);
+    }
+    order_dirty_ = true;
+    return *o;
+}
+
+SceneObject* Runtime::instantiate(const TemplateRef& tmpl, Vec3 position, Quat rotation, SceneObject* parent) {
+    const json* tree = assets_.template_tree(tmpl.name);
+    if (!tree) {
+        log_.error("No template named '" + tmpl.name + "'");
+        return nullptr;
+    }
+    json scene = {{"objects", json::array({json{{"template", tmpl.name}}})}};
+    std::vector<std::shared_ptr<SceneObject>> built;
+    std::string errors;
+    if (!build_tree(scene, active_scene_, errors, assets_.template_file(tmpl.name), built) || built.empty()) {
+        log_.error(errors);
+        return nullptr;
+    }
+    auto root = built.front();
+    if (parent) {
+        root->parent_ = parent;
+        root->scene_ = parent->scene_;
+        parent->children_.push_back(root);
+    } else {
+        root->scene_ = scene_counter_;
+        roots_.push_back(root);
+    }
+    root->set_position(position);
+    root->set_rotation(rotation);
+    order_dirty_ = true;
+    if (root->active_in_hierarchy()) root->activate_tree();
+    return root.get();
+}
+
+void Runtime::destroy(SceneObject* object) {
+    if (!object || object->destroy_pending_) return;
+    object->destroy_pending_ = true;
+    destroys_.push_back(object->weak_from_this());
+}
+
+void Runtime::schedule_removal(Component* c) {
+    if (!c || c->remove_pending_) return;
+    c->remove_pending_ = true;
+    removals_.push_back(c->weak_from_this());
+}
+
+void Runtime::keep_across_loads(SceneObject* object) {
+    if (!object) return;
+    while (object->parent_) object = object->parent_;
+    object->kept_ = true;
+}
+
+// Ends every component of the subtree and takes it out of the hierarchy.
+void Runtime::destroy_now(SceneObject* object) {
+    auto keep = object->shared_from_this();
+    std::vector<Component*> comps;
+    object->get_all_in_children<Component>(comps, true);
+    for (auto* c : comps) {
+        if (c->live_enabled_) {
+            c->live_enabled_ = false;
+            c->on_disable();
+        }
+    }
+    for (auto* c : comps) {
+        scheduler_->stop_all(c);
+        if (c->created_) c->on_destroy();
+    }
+    if (object->parent_) {
+        std::erase(object->parent_->children_, keep);
+        object->parent_ = nullptr;
+    } else {
+        std::erase(roots_, keep);
+    }
+    order_dirty_ = true;
+}
+
+// --- the loop ----------------------------------------------------------------------------
+
+void Runtime::collect_order() {
+    order_.clear();
+    std::vector<Component*> all;
+    for (const auto& r : roots_) r->get_all_in_children<Component>(all, true);
+    order_.reserve(all.size());
+    for (auto* c : all) order_.push_back(c->weak_from_this());
+    order_dirty_ = false;
+}
+
+void Runtime::begin_pending_starts() {
+    if (order_dirty_) collect_order();
+    auto order = order_;
+    for (auto& w : order) {
+        auto c = w.lock();
+        if (!c || c->started_ || !c->is_active_and_enabled()) continue;
+        c->started_ = true;
+        c->on_start();
+    }
+}
+
+void Runtime::run_frame(float dt) {
+    time_.unscaled_delta = dt;
+    time_.unscaled_time += dt;
+    time_.delta = dt * time_.time_scale;
+    time_.time += time_.delta;
+    ++time_.frame;
+    input_.begin_frame();
+
+    begin_pending_starts();
+
+    physics_accumulator_ += time_.delta;
+    int steps = 0;
+    while (physics_accumulator_ >= time_.fixed_delta - 1e-7 && steps < 8) {
+        physics_accumulator_ -= time_.fixed_delta;
+        physics_->step(time_.fixed_delta);
+        ++steps;
+    }
+    if (steps == 8) physics_accumulator_ = 0;  // a very long frame does not pile up steps
+
+    if (order_dirty_) collect_order();
+    auto order = order_;
+    for (auto& w : order) {
+        auto c = w.lock();
+        if (!c || !c->started_ || !c->is_active_and_enabled()) continue;
+        c->on_frame();
+    }
+
+    scheduler_->resume_ready();
+    end_of_frame();
+}
+
+void Runtime::end_of_frame() {
+    scheduler_->resume_end_of_frame();
+
+    auto removals = std::move(removals_);
+    removals_.clear();
+    for (auto& w : removals) {
+        auto c = w.lock();
+        if (!c) continue;
+        if (c->live_enabled_) {
+            c->live_enabled_ = false;
+            c->on_disable();
+        }
+        scheduler_->stop_all(c.get());
+        if (c->created_) c->on_destroy();
+        std::erase(c->object_->components_, c);
+        order_dirty_ = true;
+    }
+    auto destroys = std::move(destroys_);
+    destroys_.clear();
+    for (auto& w : destroys)
+        if (auto o = w.lock()) destroy_now(o.get());
+
+    if (!pending_load_) return;
+    auto load = pending_load_;
+    if (pending_load_frames_ > 0) {
+        --pending_load_frames_;
+        load->progress = std::min(0.9f, load->progress + 0.9f / 4);
+        return;
+    }
+    load->progress = 0.9f;
+    if (!load->allow_activation) return;
+    pending_load_.reset();
+    switch_scene(load->scene);
+    load->progress = 1;
+    load->done = true;
+}
+
+void Runtime::run_realtime(double max_seconds) {
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
+    auto last = start;
+    while (!app_.quit_requested()) {
+        auto now = clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        run_frame(std::min(dt, 0.1f));
+        if (max_seconds > 0 && std::chrono::duration<double>(now - start).count() >= max_seconds) break;
+        std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+    }
+}
+
+void Runtime::shutdown() {
+    if (order_dirty_) collect_order();
+    auto order = order_;
+    for (auto& w : order)
+        if (auto c = w.lock(); c && c->created_) c->on_quit();
+    store_->flush();
+}
+
+}  // namespace engine

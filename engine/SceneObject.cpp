@@ -1,0 +1,165 @@
+#include "engine/SceneObject.hpp"
+
+#include <algorithm>
+
+#include "engine/Component.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Schema.hpp"
+
+namespace engine {
+
+SceneObject::SceneObject(Runtime& runtime, std::string n) : name(std::move(n)), runtime_(&runtime) {}
+
+SceneObject::~SceneObject() = default;
+
+Vec3 SceneObject::position() const {
+    if (!parent_) return local_position;
+    Vec3 scaled{local_position.x * parent_->local_scale.x, local_position.y * parent_->local_scale.y,
+                local_position.z * parent_->local_scale.z};
+    return parent_->position() + parent_->rotation().rotate(scaled);
+}
+
+void SceneObject::set_position(Vec3 world) {
+    if (!parent_) {
+        local_position = world;
+        return;
+    }
+    Vec3 rel = parent_->rotation().inverse().rotate(world - parent_->position());
+    auto div = [](float a, float b) { return b == 0 ? a : a / b; };
+    local_position = {div(rel.x, parent_->local_scale.x), div(rel.y, parent_->local_scale.y),
+                      div(rel.z, parent_->local_scale.z)};
+}
+
+Quat SceneObject::rotation() const {
+    return parent_ ? parent_->rotation() * local_rotation : local_rotation;
+}
+
+void SceneObject::set_rotation(Quat world) {
+    local_rotation = parent_ ? parent_->rotation().inverse() * world : world;
+}
+
+bool SceneObject::active_in_hierarchy() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (!o->active_) return false;
+    return true;
+}
+
+void SceneObject::set_active(bool active) {
+    if (active == active_) return;
+    bool was = active_in_hierarchy();
+    active_ = active;
+    bool now = active_in_hierarchy();
+    runtime_->hierarchy_changed();
+    if (!was && now) activate_tree();
+    if (was && !now) deactivate_tree();
+}
+
+// Runs creation and enable steps for everything in this subtree that is now active.
+void SceneObject::activate_tree() {
+    if (!active_ || destroy_pending_) return;
+    auto keep = shared_from_this();
+    // Copies: a creation step may add components or children.
+    auto comps = components_;
+    for (auto& c : comps) {
+        if (!active_in_hierarchy()) return;
+        if (c->remove_pending_) continue;
+        if (!c->created_) {
+            c->created_ = true;
+            c->on_create();
+        }
+        if (c->enabled_ && !c->live_enabled_ && active_in_hierarchy()) {
+            c->live_enabled_ = true;
+            c->on_enable();
+        }
+    }
+    auto kids = children_;
+    for (auto& ch : kids)
+        if (ch->parent_ == this) ch->activate_tree();
+}
+
+void SceneObject::deactivate_tree() {
+    auto keep = shared_from_this();
+    auto comps = components_;
+    for (auto& c : comps) {
+        if (c->live_enabled_) {
+            c->live_enabled_ = false;
+            c->on_disable();
+        }
+    }
+    auto kids = children_;
+    for (auto& ch : kids)
+        if (ch->parent_ == this && ch->active_) ch->deactivate_tree();
+}
+
+void SceneObject::set_parent(SceneObject* parent) {
+    auto self = shared_from_this();
+    Vec3 world_pos = position();
+    Quat world_rot = rotation();
+    bool was = active_in_hierarchy();
+    if (parent_) {
+        std::erase(parent_->children_, self);
+    } else {
+        std::erase(runtime_->roots_, self);
+    }
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(self);
+        scene_ = parent->scene_;
+    } else {
+        runtime_->roots_.push_back(self);
+    }
+    set_position(world_pos);
+    set_rotation(world_rot);
+    runtime_->hierarchy_changed();
+    bool now = active_in_hierarchy();
+    if (!was && now) activate_tree();
+    if (was && !now) deactivate_tree();
+}
+
+SceneObject* SceneObject::find(std::string_view path) const {
+    const SceneObject* cur = this;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty()) continue;
+        const SceneObject* next = nullptr;
+        for (const auto& ch : cur->children_)
+            if (ch->name == part && !ch->destroy_pending_) {
+                next = ch.get();
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+    }
+    return const_cast<SceneObject*>(cur);
+}
+
+std::string SceneObject::path() const {
+    return parent_ ? parent_->path() + "/" + name : name;
+}
+
+int SceneObject::scene() const { return scene_; }
+
+Component& SceneObject::add(const ComponentType& type) {
+    auto c = type.make();
+    Component& ref = *c;
+    add_component(std::move(c), type);
+    return ref;
+}
+
+void SceneObject::add_component(std::shared_ptr<Component> c, const ComponentType& type) {
+    c->object_ = this;
+    c->type_ = &type;
+    components_.push_back(c);
+    runtime_->hierarchy_changed();
+    if (!active_in_hierarchy()) return;
+    c->created_ = true;
+    c->on_create();
+    if (c->enabled_ && !c->live_enabled_ && active_in_hierarchy()) {
+        c->live_enabled_ = true;
+        c->on_enable();
+    }
+}
+
+}  // namespace engine
