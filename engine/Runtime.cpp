@@ -140,7 +140,11 @@ void Runtime::unload_all() {
 
 void Runtime::switch_scene(const std::string& name) {
     std::string errors;
-    if (!load_scene_now(name, errors)) log_.error(errors);
+    if (!load_scene_now(name, errors)) {
+        log_.error(errors);
+        return;
+    }
+    log_.info("Loaded scene '" + name + "'");
 }
 
 // --- objects -----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 //   6. removals and destroys take effect; then a requested scene load does
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,17 @@ public:
     Physics& physics() { return *physics_; }
     Scheduler& scheduler() { return *scheduler_; }
     RenderSettings& render() { return render_; }
+
+    // Outside services (ads, analytics, ...) by interface type; nullptr when none is set.
+    template <class T>
+    T* service() const {
+        auto it = services_.find(typeid(T));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    void set_service(std::shared_ptr<T> s) {
+        services_[typeid(T)] = std::static_pointer_cast<void>(std::move(s));
+    }
 
     // --- scenes ---
     // Folder holding the scene files (NAME.json), assets.json and templates/.
@@ -145,6 +157,7 @@ private:
     Assets assets_;
     Application app_;
     RenderSettings render_;
+    std::map<std::type_index, std::shared_ptr<void>> services_;
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Scheduler> scheduler_;
     double physics_accumulator_ = 0;

@@ -1,0 +1,242 @@
+// curbside: plays the game, runs scenario files, checks scene files, inspects the save.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/Extensions.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/SaveFile.hpp"
+#include "engine/Scenario.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kHelp = R"(usage: curbside [--save PATH] [--data DIR] [COMMAND ...]
+
+Commands:
+  (none)                     play the game headless: boot through the start-up scene into the
+                             menu and play the bundled demo (a car level), printing as it goes.
+                             The demo starts from a fresh save unless --save is given.
+  play [SECONDS]             boot the game on the save file and run it against the wall clock
+                             (until it quits, or for SECONDS)
+  run FILE...                run scenario files; ends with "N passed, M failed"
+  check-scenes [FILE...]     check every scene and template file (or the files named)
+  components                 list every component type with its fields and handlers
+  save dump                  print the saved state, one "TYPE KEY VALUE" line per key
+  save set TYPE KEY VALUE    set one saved value (TYPE is int, float or string)
+
+Options:
+  --save PATH   the save file (default: $CURBSIDE_SAVE, else the user's data folder)
+  --data DIR    the folder holding scenes/ (default: found beside the executable)
+  --help        this text
+)";
+
+std::string executable_dir() {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : p.parent_path().string();
+}
+
+// The data folder: the option, $CURBSIDE_DATA, beside the executable, under the install
+// prefix, or the source tree the executable was built from. Never the current folder.
+std::string find_data_dir(const std::string& option) {
+    std::vector<fs::path> candidates;
+    if (!option.empty()) return option;
+    if (const char* env = std::getenv("CURBSIDE_DATA")) candidates.emplace_back(env);
+    fs::path exe = executable_dir();
+    candidates.push_back(exe);
+    candidates.push_back(exe / ".." / "share" / "curbside");
+    candidates.emplace_back(CURBSIDE_INSTALL_DATA);
+    candidates.emplace_back(CURBSIDE_SOURCE_DATA);
+    for (const auto& c : candidates)
+        if (fs::exists(c / "scenes" / "build.json")) return fs::weakly_canonical(c).string();
+    return CURBSIDE_SOURCE_DATA;
+}
+
+struct Options {
+    std::string save;
+    std::string data;
+    std::vector<std::string> args;
+};
+
+bool parse_options(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kHelp;
+            std::exit(0);
+        }
+        if ((a == "--save" || a == "--data") && i + 1 < argc) {
+            (a == "--save" ? o.save : o.data) = argv[++i];
+            continue;
+        }
+        if (a == "--save" || a == "--data") {
+            std::cerr << "curbside: " << a << " needs a value\n";
+            return false;
+        }
+        o.args.push_back(a);
+    }
+    return true;
+}
+
+std::unique_ptr<engine::Runtime> make_runtime(const Options& o, engine::RunMode mode, const std::string& save) {
+    auto rt = std::make_unique<engine::Runtime>();
+    std::string data = find_data_dir(o.data);
+    rt->set_scenes_folder((fs::path(data) / "scenes").string());
+    rt->app().set_setting("data", data);
+    rt->load_project();
+    if (!save.empty()) {
+        auto store = std::make_unique<engine::Store>();
+        store->open(save, rt->log());
+        rt->set_store(std::move(store));
+    }
+    engine::install_extensions(*rt, mode);
+    return rt;
+}
+
+int run_scenarios(const Options& o, const std::vector<std::string>& files) {
+    if (files.empty()) {
+        std::cerr << "curbside run: name at least one scenario file\n";
+        return 2;
+    }
+    int passed = 0, failed = 0;
+    bool ok = true;
+    for (const auto& f : files) {
+        auto rt = make_runtime(o, engine::RunMode::Scenario, o.save);
+        rt->log().set_stream(nullptr);
+        engine::ScenarioRunner runner(*rt, std::cout);
+        engine::add_extension_commands(runner);
+        ok = runner.run_file(f) && ok;
+        passed += runner.passed();
+        failed += runner.failed();
+        if (!o.save.empty()) rt->shutdown();
+    }
+    std::cout << passed << " passed, " << failed << " failed\n";
+    return ok && failed == 0 ? 0 : 1;
+}
+
+int check_scenes(const Options& o, std::vector<std::string> files) {
+    auto rt = std::make_unique<engine::Runtime>();
+    std::string data = find_data_dir(o.data);
+    fs::path scenes = fs::path(data) / "scenes";
+    rt->set_scenes_folder(scenes.string());
+    rt->log().set_stream(nullptr);
+    int bad = 0;
+    if (!rt->load_project()) {
+        for (const auto& l : rt->log().lines()) std::cerr << l.text << "\n";
+        ++bad;
+    }
+    if (files.empty()) {
+        for (const auto& name : rt->build_list()) files.push_back((scenes / (name + ".json")).string());
+        // Templates are checked by building one instance of each.
+        for (const auto& [name, tree] : rt->assets().templates()) {
+            rt->log().clear();
+            if (!rt->instantiate(engine::TemplateRef{name})) {
+                for (const auto& l : rt->log().lines()) std::cerr << l.text << "\n";
+                ++bad;
+            }
+        }
+    }
+    for (const auto& f : files) {
+        std::string errors;
+        std::string name = fs::path(f).stem().string();
+        if (!rt->load_scene_file_now(f, name, errors)) {
+            std::cerr << errors << "\n";
+            ++bad;
+        }
+    }
+    std::cout << (bad == 0 ? "all scene files are sound\n" : "scene check failed\n");
+    return bad == 0 ? 0 : 1;
+}
+
+int list_components() {
+    for (const auto* t : engine::Registry::instance().all()) {
+        std::cout << t->name << "\n";
+        for (const auto& f : t->fields)
+            std::cout << "  field   " << f.name << " : " << f.type_name << " = " << f.default_text << "\n";
+        for (const auto& h : t->handlers)
+            std::cout << "  handler " << h.name << "(" << (h.arg == engine::ArgKind::None ? "" : engine::arg_kind_name(h.arg))
+                      << ")\n";
+    }
+    return 0;
+}
+
+int save_command(const Options& o) {
+    std::string path = o.save.empty() ? engine::default_save_path() : o.save;
+    engine::Runtime rt;
+    engine::Store store;
+    if (!store.open(path, rt.log())) return 1;
+    if (o.args.size() == 2 && o.args[1] == "dump") {
+        engine::save_dump(store, std::cout);
+        return 0;
+    }
+    if (o.args.size() == 5 && o.args[1] == "set") {
+        std::string error;
+        if (!engine::save_set(store, o.args[2], o.args[3], o.args[4], error)) {
+            std::cerr << "curbside save set: " << error << "\n";
+            return 2;
+        }
+        store.flush();
+        return 0;
+    }
+    std::cerr << "usage: curbside save dump | curbside save set TYPE KEY VALUE\n";
+    return 2;
+}
+
+// The headless game: boot, then the bundled demo drives it like a player would.
+int play_demo(const Options& o) {
+    auto rt = make_runtime(o, engine::RunMode::Game, o.save);
+    if (rt->build_list().empty()) return 1;
+    std::string errors;
+    if (!rt->load_scene_now(rt->build_list().front(), errors)) {
+        std::cerr << errors << "\n";
+        return 1;
+    }
+    std::cout << "Booted '" << rt->active_scene() << "'\n";
+    fs::path demo = fs::path(rt->app().setting("data")) / "demo" / "demo.scn";
+    if (!fs::exists(demo)) demo = fs::path(rt->app().setting("data")) / "tests" / "scenarios" / "demo" / "demo.scn";
+    engine::ScenarioRunner runner(*rt, std::cout);
+    engine::add_extension_commands(runner);
+    bool ok = runner.run_file(demo.string());
+    rt->shutdown();
+    std::cout << "Demo ended in '" << rt->active_scene() << "': " << runner.passed() << " passed, "
+              << runner.failed() << " failed\n";
+    return ok ? 0 : 1;
+}
+
+int play_realtime(const Options& o) {
+    std::string save = o.save.empty() ? engine::default_save_path() : o.save;
+    auto rt = make_runtime(o, engine::RunMode::Game, save);
+    rt->log().set_capture(false);
+    std::string errors;
+    if (rt->build_list().empty() || !rt->load_scene_now(rt->build_list().front(), errors)) {
+        std::cerr << errors << "\n";
+        return 1;
+    }
+    double seconds = o.args.size() > 1 ? std::stod(o.args[1]) : 0;
+    rt->run_realtime(seconds);
+    rt->shutdown();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse_options(argc, argv, o)) return 2;
+    if (o.args.empty()) return play_demo(o);
+    const std::string& cmd = o.args[0];
+    if (cmd == "run") return run_scenarios(o, {o.args.begin() + 1, o.args.end()});
+    if (cmd == "check-scenes") return check_scenes(o, {o.args.begin() + 1, o.args.end()});
+    if (cmd == "components") return list_components();
+    if (cmd == "save") return save_command(o);
+    if (cmd == "play") return play_realtime(o);
+    std::cerr << "curbside: unknown command '" << cmd << "'\n" << kHelp;
+    return 2;
+}
