@@ -28,8 +28,11 @@ public:
     // Opens the database at path, creating it when missing. A file that cannot be read as a
     // save is renamed aside (path + ".broken-N"), one error line goes to the log, and the
     // store starts fresh at path. Returns false only when no database can be made there at
-    // all; the store then keeps working in memory.
+    // all; the store then keeps working in memory. Missing folders on the way are created.
+    // Values written before open are laid over the file's and saved at the next flush; a
+    // database opened earlier is flushed and closed first. The log must outlive the store.
     bool open(const std::string& path, Log& log);
+    // The open database's path; empty while the store lives in memory only.
     const std::string& path() const { return path_; }
 
     std::int32_t get_int(std::string_view key) const;
@@ -42,8 +45,11 @@ public:
     void delete_key(std::string_view key);
     void delete_all();
 
-    // Commits pending writes in one transaction. Without a database this does nothing.
+    // Commits pending writes in one transaction. Without a database this does nothing. A
+    // failed commit is logged and its changes stay pending for the next flush.
     void flush();
+    // Whether changes wait for a flush: not flushed yet, a failed commit, or no database.
+    bool has_pending() const { return pending(); }
     // Number of flushes so far (tests check that a component flushes where it must).
     int flush_count() const { return flush_count_; }
 
@@ -52,6 +58,8 @@ public:
 
 private:
     void set(std::string_view key, StoreValue value);
+    bool pending() const { return cleared_ || !dirty_.empty(); }
+    bool commit_pending();
 
     std::map<std::string, StoreValue, std::less<>> values_;
     // Keys changed since the last flush; nullopt-like absence in values_ means deleted.
@@ -59,6 +67,9 @@ private:
     bool cleared_ = false;
     int flush_count_ = 0;
     std::string path_;
+    Log* log_ = nullptr;
+    // Only the first of a run of failed commits is logged.
+    bool commit_failing_ = false;
     struct Db;
     std::unique_ptr<Db> db_;
 };

@@ -1,0 +1,539 @@
+#include "engine/Store.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+#include "engine/Log.hpp"
+
+namespace engine {
+
+namespace {
+
+// PRAGMA application_id ("CRBS") and user_version mark a file as a Curbside save of this
+// layout; any other SQLite file is somebody else's and is never written into.
+constexpr int kApplicationId = 0x43524253;
+constexpr int kFormatVersion = 1;
+
+// Rows store the value's type as the index of its alternative in StoreValue.
+constexpr int kTypeInt = 0;
+constexpr int kTypeFloat = 1;
+constexpr int kTypeString = 2;
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Members are destroyed in reverse order, so the statements are finalised before the
+// handle closes (sqlite3_close refuses a handle with live statements).
+struct Connection {
+    DbHandle handle;
+    Statement clear;
+    Statement upsert;
+    Statement erase;
+};
+
+enum class OpenStatus { Ok, NotASave, Failed };
+
+struct Opened {
+    OpenStatus status = OpenStatus::Failed;
+    std::string reason;
+    Connection connection;
+    // The file's values; meaningful when the file could be read, even if not written.
+    bool readable = false;
+    std::map<std::string, StoreValue, std::less<>> rows;
+};
+
+Opened not_a_save(std::string reason) {
+    Opened result;
+    result.status = OpenStatus::NotASave;
+    result.reason = std::move(reason);
+    return result;
+}
+
+Opened failed(std::string reason) {
+    Opened result;
+    result.status = OpenStatus::Failed;
+    result.reason = std::move(reason);
+    return result;
+}
+
+// Only these codes say something about the file's content; a locked, missing or
+// unreachable file is a problem of the moment and must never be moved aside.
+bool is_content_error(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+Opened sqlite_problem(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db);
+    std::string reason = sqlite3_errmsg(db);
+    return is_content_error(code) ? not_a_save(std::move(reason)) : failed(std::move(reason));
+}
+
+Statement prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    return Statement(raw);
+}
+
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Runs a one-row query and returns its first column as an integer, or nullopt on error.
+std::optional<sqlite3_int64> query_int(sqlite3* db, const char* sql) {
+    Statement statement = prepare(db, sql);
+    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+std::string column_string(sqlite3_stmt* statement, int column) {
+    const auto* text = sqlite3_column_text(statement, column);
+    const int size = sqlite3_column_bytes(statement, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), size) : std::string();
+}
+
+// Keys end up in a log line; control characters would break it in two.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (char c : text) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    return out;
+}
+
+// Reads one row of the store table; returns an empty string or what is wrong with it.
+std::string read_row(sqlite3_stmt* row, std::string& key, StoreValue& value) {
+    if (sqlite3_column_type(row, 0) != SQLITE_TEXT) return "a key that is not text";
+    key = column_string(row, 0);
+    const std::string bad = "a bad value for key \"" + printable(key) + "\"";
+    if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) return bad;
+    const auto type = sqlite3_column_int64(row, 1);
+    const int stored = sqlite3_column_type(row, 2);
+    if (type == kTypeInt && stored == SQLITE_INTEGER) {
+        const auto number = sqlite3_column_int64(row, 2);
+        if (number < std::numeric_limits<std::int32_t>::min() ||
+            number > std::numeric_limits<std::int32_t>::max()) {
+            return bad;
+        }
+        value = static_cast<std::int32_t>(number);
+        return {};
+    }
+    if (type == kTypeFloat && stored == SQLITE_NULL) {
+        // SQLite keeps no NaN; a float written as NaN is saved as NULL.
+        value = std::numeric_limits<float>::quiet_NaN();
+        return {};
+    }
+    if (type == kTypeFloat && stored == SQLITE_FLOAT) {
+        const double number = sqlite3_column_double(row, 2);
+        if (std::isfinite(number) && std::fabs(number) > FLT_MAX) return bad;
+        value = static_cast<float>(number);
+        return {};
+    }
+    if (type == kTypeString && stored == SQLITE_TEXT) {
+        value = column_string(row, 2);
+        return {};
+    }
+    return bad;
+}
+
+// Reads a file already known to be a Curbside save; the result's connection is not set.
+Opened read_save(sqlite3* db) {
+    const auto version = query_int(db, "PRAGMA user_version");
+    if (!version) return sqlite_problem(db);
+    if (*version != kFormatVersion) {
+        return not_a_save("save format version " + std::to_string(*version) + ", expected " +
+                          std::to_string(kFormatVersion));
+    }
+    Statement check = prepare(db, "PRAGMA integrity_check(1)");
+    if (!check || sqlite3_step(check.get()) != SQLITE_ROW) return sqlite_problem(db);
+    const std::string verdict = column_string(check.get(), 0);
+    if (verdict != "ok") return not_a_save("integrity check failed: " + printable(verdict));
+    check.reset();
+
+    Statement rows = prepare(db, "SELECT key, type, value FROM store");
+    if (!rows) {
+        const int code = sqlite3_extended_errcode(db);
+        // A plain SQL error here means the table or its columns are missing.
+        if ((code & 0xff) == SQLITE_ERROR) return not_a_save("no store table of the right shape");
+        return sqlite_problem(db);
+    }
+    Opened result;
+    for (;;) {
+        const int step = sqlite3_step(rows.get());
+        if (step == SQLITE_DONE) break;
+        if (step != SQLITE_ROW) return sqlite_problem(db);
+        std::string key;
+        StoreValue value;
+        std::string problem = read_row(rows.get(), key, value);
+        if (!problem.empty()) return not_a_save("the store table has " + problem);
+        result.rows.insert_or_assign(std::move(key), std::move(value));
+    }
+    result.status = OpenStatus::Ok;
+    result.readable = true;
+    return result;
+}
+
+// Reads the file's identity and content without writing a byte to it.
+Opened inspect(sqlite3* db, bool& fresh) {
+    fresh = false;
+    const auto application = query_int(db, "PRAGMA application_id");
+    if (!application) return sqlite_problem(db);
+    const auto version = query_int(db, "PRAGMA user_version");
+    if (!version) return sqlite_problem(db);
+    const auto objects = query_int(db, "SELECT count(*) FROM sqlite_schema");
+    if (!objects) return sqlite_problem(db);
+    if (*application == 0 && *version == 0 && *objects == 0) {
+        fresh = true;
+        Opened result;
+        result.status = OpenStatus::Ok;
+        result.readable = true;
+        return result;
+    }
+    if (*application != kApplicationId) return not_a_save("not a Curbside save");
+    return read_save(db);
+}
+
+// WAL with synchronous=FULL makes every committed flush durable across a power loss; where
+// the file system cannot do WAL, a rollback journal with the same syncing does.
+bool configure(sqlite3* db) {
+    Statement wal = prepare(db, "PRAGMA journal_mode=WAL");
+    const bool is_wal =
+        wal && sqlite3_step(wal.get()) == SQLITE_ROW && column_string(wal.get(), 0) == "wal";
+    wal.reset();
+    if (!is_wal && !exec(db, "PRAGMA journal_mode=DELETE")) return false;
+    return exec(db, "PRAGMA synchronous=FULL");
+}
+
+bool create_schema(sqlite3* db) {
+    const std::string sql =
+        "BEGIN IMMEDIATE;"
+        "CREATE TABLE IF NOT EXISTS store("
+        "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+        "PRAGMA application_id=" +
+        std::to_string(kApplicationId) + ";PRAGMA user_version=" + std::to_string(kFormatVersion) +
+        ";COMMIT;";
+    if (exec(db, sql.c_str())) return true;
+    exec(db, "ROLLBACK");
+    return false;
+}
+
+// Anything but an empty file or an SQLite header is refused before SQLite sees it: SQLite
+// would treat a journal lying next to it as hot and rewrite both while trying to recover.
+bool has_foreign_header(const std::string& path) {
+    static constexpr char kMagic[] = "SQLite format 3";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char header[sizeof kMagic] = {};
+    const std::size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    return got > 0 && (got < sizeof header || std::memcmp(header, kMagic, sizeof kMagic) != 0);
+}
+
+Opened open_save(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (error) return failed("cannot create folder " + folder.string() + ": " + error.message());
+
+    std::error_code status;
+    if (std::filesystem::is_regular_file(path, status) && has_foreign_header(path)) {
+        return not_a_save("not an SQLite database");
+    }
+
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbHandle handle(raw);
+    if (rc != SQLITE_OK) return failed(handle ? sqlite3_errmsg(handle.get()) : "out of memory");
+    sqlite3* db = handle.get();
+    // A second process (or a save tool) holding the file briefly should delay, not fail, us.
+    sqlite3_busy_timeout(db, 1000);
+
+    bool fresh = false;
+    Opened result = inspect(db, fresh);
+    if (result.status != OpenStatus::Ok) return result;
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        result.status = OpenStatus::Failed;
+        result.reason = "the file is read-only";
+        return result;
+    }
+    if (!configure(db) || (fresh && !create_schema(db))) {
+        Opened problem = sqlite_problem(db);
+        // Setting up a file just checked as sound cannot prove it broken.
+        problem.status = OpenStatus::Failed;
+        problem.readable = result.readable;
+        problem.rows = std::move(result.rows);
+        return problem;
+    }
+    Connection& connection = result.connection;
+    connection.clear = prepare(db, "DELETE FROM store");
+    connection.upsert =
+        prepare(db, "INSERT OR REPLACE INTO store(key, type, value) VALUES(?, ?, ?)");
+    connection.erase = prepare(db, "DELETE FROM store WHERE key = ?");
+    if (!connection.clear || !connection.upsert || !connection.erase) {
+        Opened problem = failed(sqlite3_errmsg(db));
+        problem.readable = result.readable;
+        problem.rows = std::move(result.rows);
+        return problem;
+    }
+    connection.handle = std::move(handle);
+    return result;
+}
+
+// Renames with no chance of replacing a file that appeared since we looked.
+bool rename_no_replace(const std::string& from, const std::string& to) {
+#ifdef __linux__
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Journal files belong to their database: left next to a fresh save, SQLite would replay
+// them into it.
+constexpr const char* kSiblings[] = {"-wal", "-journal", "-shm"};
+
+bool name_taken(const std::string& name) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(name, error))) return true;
+    for (const char* suffix : kSiblings) {
+        if (std::filesystem::exists(std::filesystem::symlink_status(name + suffix, error))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Moves path and its journal files to the first free path + ".broken-N".
+bool move_aside(const std::string& path, std::string& aside, std::string& error) {
+    for (int n = 1;; ++n) {
+        const std::string candidate = path + ".broken-" + std::to_string(n);
+        if (name_taken(candidate)) continue;
+        if (!rename_no_replace(path, candidate)) {
+            if (errno == EEXIST) continue;
+            error = std::strerror(errno);
+            return false;
+        }
+        aside = candidate;
+        for (const char* suffix : kSiblings) {
+            const std::string sibling = path + suffix;
+            std::error_code status;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(sibling, status)))
+                continue;
+            if (!rename_no_replace(sibling, candidate + suffix)) {
+                error = "cannot move " + sibling + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+}
+
+bool bind_value(sqlite3_stmt* statement, const StoreValue& value) {
+    int rc = sqlite3_bind_int(statement, 2, static_cast<int>(value.index()));
+    if (rc != SQLITE_OK) return false;
+    if (const auto* number = std::get_if<std::int32_t>(&value)) {
+        return sqlite3_bind_int(statement, 3, *number) == SQLITE_OK;
+    }
+    if (const auto* number = std::get_if<float>(&value)) {
+        if (std::isnan(*number)) return sqlite3_bind_null(statement, 3) == SQLITE_OK;
+        return sqlite3_bind_double(statement, 3, *number) == SQLITE_OK;
+    }
+    const auto& text = std::get<std::string>(value);
+    return sqlite3_bind_text64(statement, 3, text.data(), text.size(), SQLITE_STATIC,
+                               SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool bind_key(sqlite3_stmt* statement, std::string_view key) {
+    return sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8) ==
+           SQLITE_OK;
+}
+
+// Steps a statement that returns no rows and makes it ready for the next use.
+bool run(sqlite3_stmt* statement) {
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return done;
+}
+
+}  // namespace
+
+struct Store::Db {
+    Connection connection;
+};
+
+Store::Store() = default;
+
+Store::~Store() {
+    // The runtime flushes at shutdown; this catches every other way out.
+    commit_pending();
+}
+
+bool Store::open(const std::string& path, Log& log) {
+    if (db_) {
+        commit_pending();
+        db_.reset();
+    }
+    path_.clear();
+    log_ = &log;
+
+    Opened opened = open_save(path);
+    if (opened.status == OpenStatus::NotASave) {
+        std::string aside;
+        std::string error;
+        if (!move_aside(path, aside, error)) {
+            log.error("save file " + path + " cannot be read (" + opened.reason +
+                      ") and could not be moved aside (" + error +
+                      "); progress is kept in memory only");
+            return false;
+        }
+        log.error("save file " + path + " cannot be read (" + opened.reason + "); moved it to " +
+                  aside + " and started a fresh save");
+        opened = open_save(path);
+        if (opened.status == OpenStatus::NotASave) opened.status = OpenStatus::Failed;
+    }
+    if (opened.readable) {
+        // Changes made before the file was opened replay over its content.
+        if (cleared_) opened.rows.clear();
+        for (const auto& [key, changed] : dirty_) {
+            auto it = values_.find(key);
+            if (it == values_.end()) {
+                auto gone = opened.rows.find(key);
+                if (gone != opened.rows.end()) opened.rows.erase(gone);
+            } else {
+                opened.rows.insert_or_assign(key, it->second);
+            }
+        }
+        values_ = std::move(opened.rows);
+    }
+    if (opened.status != OpenStatus::Ok) {
+        log.error("cannot open save file " + path + ": " + opened.reason +
+                  "; progress is kept in memory only");
+        return false;
+    }
+    db_ = std::make_unique<Db>();
+    db_->connection = std::move(opened.connection);
+    path_ = path;
+    commit_failing_ = false;
+    return true;
+}
+
+std::int32_t Store::get_int(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return 0;
+    const auto* value = std::get_if<std::int32_t>(&it->second);
+    return value ? *value : 0;
+}
+
+float Store::get_float(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return 0.0f;
+    const auto* value = std::get_if<float>(&it->second);
+    return value ? *value : 0.0f;
+}
+
+std::string Store::get_string(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return {};
+    const auto* value = std::get_if<std::string>(&it->second);
+    return value ? *value : std::string();
+}
+
+void Store::set_int(std::string_view key, std::int32_t value) { set(key, value); }
+
+void Store::set_float(std::string_view key, float value) { set(key, value); }
+
+void Store::set_string(std::string_view key, std::string_view value) {
+    set(key, std::string(value));
+}
+
+bool Store::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void Store::set(std::string_view key, StoreValue value) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), std::move(value));
+    } else {
+        it->second = std::move(value);
+    }
+    if (dirty_.find(key) == dirty_.end()) dirty_.emplace(std::string(key), true);
+}
+
+void Store::delete_key(std::string_view key) {
+    auto it = values_.find(key);
+    if (it != values_.end()) values_.erase(it);
+    // Marked even when absent: before open the key may still be in the file.
+    if (dirty_.find(key) == dirty_.end()) dirty_.emplace(std::string(key), true);
+}
+
+void Store::delete_all() {
+    values_.clear();
+    dirty_.clear();
+    cleared_ = true;
+}
+
+void Store::flush() {
+    commit_pending();
+    ++flush_count_;
+}
+
+bool Store::commit_pending() {
+    if (!db_ || !pending()) return true;
+    Connection& connection = db_->connection;
+    sqlite3* db = connection.handle.get();
+
+    bool ok = exec(db, "BEGIN IMMEDIATE");
+    const bool began = ok;
+    if (ok && cleared_) ok = run(connection.clear.get());
+    for (auto it = dirty_.begin(); ok && it != dirty_.end(); ++it) {
+        const std::string& key = it->first;
+        auto value = values_.find(key);
+        if (value == values_.end()) {
+            // After a clear the row is already gone.
+            if (!cleared_)
+                ok = bind_key(connection.erase.get(), key) && run(connection.erase.get());
+            continue;
+        }
+        sqlite3_stmt* upsert = connection.upsert.get();
+        ok = bind_key(upsert, key) && bind_value(upsert, value->second) && run(upsert);
+    }
+    if (ok) ok = exec(db, "COMMIT");
+    if (!ok) {
+        const std::string reason = sqlite3_errmsg(db);
+        if (began) exec(db, "ROLLBACK");
+        if (!commit_failing_ && log_) {
+            log_->error("could not save to " + path_ + ": " + reason +
+                        "; the changes are kept for the next save");
+        }
+        commit_failing_ = true;
+        return false;
+    }
+    dirty_.clear();
+    cleared_ = false;
+    commit_failing_ = false;
+    return true;
+}
+
+}  // namespace engine
