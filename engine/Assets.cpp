@@ -83,15 +83,18 @@ bool Assets::load(const std::string& scenes_folder, std::string& errors) {
     nlohmann::json a;
     if (fs::exists(assets_file) && read_json(assets_file, a, errors)) {
         std::string f = assets_file.string();
-        for (const auto& c : a.value("clips", nlohmann::json::array())) {
+        const nlohmann::json clips = a.value("clips", nlohmann::json::array());
+        const nlohmann::json sprites = a.value("sprites", nlohmann::json::array());
+        const nlohmann::json materials = a.value("materials", nlohmann::json::object());
+        for (const auto& c : clips) {
             if (c.is_string()) add_clip(c.get<std::string>());
             else errors += f + ": clips: expected names, found " + c.dump() + "\n";
         }
-        for (const auto& s : a.value("sprites", nlohmann::json::array())) {
+        for (const auto& s : sprites) {
             if (s.is_string()) add_sprite(s.get<std::string>());
             else errors += f + ": sprites: expected names, found " + s.dump() + "\n";
         }
-        for (const auto& [name, m] : a.value("materials", nlohmann::json::object()).items()) {
+        for (const auto& [name, m] : materials.items()) {
             add_material(name);
             auto mat = material(name);
             if (!m.is_object()) {
