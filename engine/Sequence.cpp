@@ -110,12 +110,13 @@ bool Scheduler::running(SequenceId id) const {
     return false;
 }
 
+// Frame durations are floats, so sums of them land a hair off; a wait ends within 10 us.
 bool Scheduler::ready(const Entry& e) const {
     const Wait& w = e.handle.promise().wait;
     switch (w.kind) {
         case WaitKind::None: return true;
-        case WaitKind::Seconds: return time_.time >= w.until - 1e-9;
-        case WaitKind::UnscaledSeconds: return time_.unscaled_time >= w.until - 1e-9;
+        case WaitKind::Seconds: return time_.time >= w.until - 1e-5;
+        case WaitKind::UnscaledSeconds: return time_.unscaled_time >= w.until - 1e-5;
         case WaitKind::NextFrame: return time_.frame > w.frame;
         case WaitKind::EndOfFrame: return false;
         case WaitKind::Until: return !w.ready || w.ready();

@@ -1,0 +1,295 @@
+// The runtime's semantics: lifecycle order, timed sequences and time scale, end-of-frame
+// destroys and loads, and the scene loader's checks.
+#include <gtest/gtest.h>
+
+#include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+
+namespace {
+
+using engine::json;
+
+// Records every hook it receives, prefixed by its object's name.
+class Probe : public engine::Component {
+public:
+    static std::vector<std::string>* journal;
+    engine::ObjectRef target;
+    int count = 0;
+    void note(const std::string& what) { journal->push_back(object().name + "." + what); }
+    void on_create() override { note("create"); }
+    void on_enable() override { note("enable"); }
+    void on_start() override { note("start"); }
+    void on_frame() override { note("frame"); }
+    void on_disable() override { note("disable"); }
+    void on_destroy() override { note("destroy"); }
+    void Bump(int by) { count += by; }
+    static void describe(engine::Schema<Probe>& s) {
+        s.field("target", &Probe::target).field("count", &Probe::count).handler("Bump", &Probe::Bump);
+    }
+};
+std::vector<std::string>* Probe::journal = nullptr;
+
+}  // namespace
+
+CURBSIDE_COMPONENT(Probe)
+
+namespace {
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Probe::journal = &journal;
+        rt.log().set_stream(nullptr);
+    }
+    void load(const json& scene) {
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_json_now(scene, "test", errors)) << errors;
+    }
+    std::string load_error(const json& scene) {
+        std::string errors;
+        EXPECT_FALSE(rt.load_scene_json_now(scene, "test", errors));
+        return errors;
+    }
+    std::vector<std::string> journal;  // outlives the runtime, whose teardown still reports
+    engine::Runtime rt;
+};
+
+json probe_object(const std::string& name, bool active = true) {
+    return {{"name", name}, {"active", active}, {"components", json::array({{{"type", "Probe"}}})}};
+}
+
+TEST_F(RuntimeTest, LifecycleRunsCreateEnableAtLoadThenStartBeforeFirstFrame) {
+    load({{"objects", json::array({probe_object("A"), probe_object("B", false)})}});
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.create", "A.enable"}));
+    journal.clear();
+    rt.run_frame(0.02f);
+    rt.run_frame(0.02f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.start", "A.frame", "A.frame"}));
+
+    journal.clear();
+    rt.find("B")->set_active(true);  // first activation creates it
+    rt.run_frame(0.02f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"B.create", "B.enable", "B.start", "A.frame", "B.frame"}));
+}
+
+TEST_F(RuntimeTest, DisabledComponentGetsNoFrameStepAndDeactivationDisables) {
+    load({{"objects", json::array({probe_object("A")})}});
+    rt.run_frame(0.02f);
+    journal.clear();
+    auto* p = rt.find("A")->get<Probe>();
+    p->set_enabled(false);
+    rt.run_frame(0.02f);
+    p->set_enabled(true);
+    rt.find("A")->set_active(false);
+    rt.run_frame(0.02f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.disable", "A.enable", "A.disable"}));
+}
+
+TEST_F(RuntimeTest, DestroyTakesEffectAtEndOfFrameAndEndsSequences) {
+    load({{"objects", json::array({probe_object("A"), probe_object("B")})}});
+    auto* a = rt.find("A")->get<Probe>();
+    int steps = 0;
+    a->start_sequence("tick", [](int& n) -> engine::Sequence {
+        for (;;) {
+            ++n;
+            co_await engine::next_frame();
+        }
+    }(steps));
+    rt.run_frame(0.02f);
+    journal.clear();
+    rt.destroy(rt.find("A"));
+    EXPECT_NE(rt.find("B"), nullptr);
+    rt.run_frame(0.02f);
+    EXPECT_EQ(rt.find("A"), nullptr);
+    int after = steps;
+    rt.run_frame(0.02f);
+    EXPECT_EQ(steps, after);
+    // A is out of the find results at once, but still steps in the frame of the request.
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.frame", "B.frame", "A.disable", "A.destroy", "B.frame"}));
+}
+
+TEST_F(RuntimeTest, SequenceWaitsFollowScaledTimeAndStopByName) {
+    load({{"objects", json::array({probe_object("A")})}});
+    auto* a = rt.find("A")->get<Probe>();
+    bool done = false;
+    a->start_sequence("wait", [](bool& d) -> engine::Sequence {
+        co_await engine::seconds(0.1);
+        d = true;
+    }(done));
+    for (int i = 0; i < 4; ++i) rt.run_frame(0.02f);
+    EXPECT_FALSE(done);
+    rt.set_time_scale(0);
+    for (int i = 0; i < 50; ++i) rt.run_frame(0.02f);
+    EXPECT_FALSE(done);
+    rt.set_time_scale(1);
+    rt.run_frame(0.02f);
+    EXPECT_TRUE(done);
+
+    bool reached = false;
+    a->start_sequence("later", [](bool& r) -> engine::Sequence {
+        co_await engine::seconds(1);
+        r = true;
+    }(reached));
+    EXPECT_TRUE(a->sequence_running("later"));
+    a->stop_sequences("later");
+    for (int i = 0; i < 60; ++i) rt.run_frame(0.02f);
+    EXPECT_FALSE(reached);
+    EXPECT_FALSE(a->sequence_running("later"));
+}
+
+TEST_F(RuntimeTest, SequenceRunsAtOnceToItsFirstWaitAndResumesAfterFrameSteps) {
+    load({{"objects", json::array({probe_object("A")})}});
+    auto* a = rt.find("A")->get<Probe>();
+    a->start_sequence([](std::vector<std::string>& j) -> engine::Sequence {
+        j.push_back("seq.begin");
+        co_await engine::next_frame();
+        j.push_back("seq.resumed");
+        co_await engine::end_of_frame();
+        j.push_back("seq.end-of-frame");
+    }(journal));
+    rt.run_frame(0.02f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.create", "A.enable", "seq.begin", "A.start", "A.frame",
+                                                 "seq.resumed", "seq.end-of-frame"}));
+}
+
+TEST_F(RuntimeTest, RemovingAComponentEndsItAtEndOfFrame) {
+    load({{"objects", json::array({probe_object("A")})}});
+    rt.run_frame(0.02f);
+    journal.clear();
+    rt.find("A")->get<Probe>()->remove();
+    rt.run_frame(0.02f);
+    EXPECT_EQ(rt.find("A")->get<Probe>(), nullptr);
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.disable", "A.destroy"}));
+}
+
+TEST_F(RuntimeTest, SceneLoadHappensAtEndOfFrameAndKeptObjectsSurvive) {
+    rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/tests/unit/fixtures");
+    rt.set_build_list({"first", "second"});
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_now("first", errors)) << errors;
+    rt.keep_across_loads(rt.find("Keeper"));
+    rt.load_scene("second");
+    EXPECT_EQ(rt.active_scene(), "first");
+    rt.run_frame(0.02f);
+    EXPECT_EQ(rt.active_scene(), "second");
+    EXPECT_NE(rt.find("Keeper"), nullptr);
+    EXPECT_EQ(rt.find("OnlyInFirst"), nullptr);
+    EXPECT_NE(rt.find("OnlyInSecond"), nullptr);
+
+    auto load = rt.load_scene_async("first");
+    load->allow_activation = false;
+    for (int i = 0; i < 10; ++i) rt.run_frame(0.02f);
+    EXPECT_FLOAT_EQ(load->progress, 0.9f);
+    EXPECT_EQ(rt.active_scene(), "second");
+    load->allow_activation = true;
+    rt.run_frame(0.02f);
+    EXPECT_TRUE(load->done);
+    EXPECT_EQ(rt.active_scene(), "first");
+
+    EXPECT_TRUE(rt.load_scene("nowhere")->failed);
+}
+
+TEST_F(RuntimeTest, ReferencesResolveAndDanglingOnesReadNull) {
+    load({{"objects", json::array({{{"name", "A"},
+                                    {"components", json::array({{{"type", "Probe"}, {"target", "B/C"}}})}},
+                                   {{"name", "B"}, {"children", json::array({{{"name", "C"}}})}}})}});
+    auto* p = rt.find("A")->get<Probe>();
+    EXPECT_EQ(p->target.get(), rt.find("B/C"));
+    rt.destroy(rt.find("B"));
+    rt.run_frame(0.02f);
+    EXPECT_EQ(p->target.get(), nullptr);
+    engine::set_active(p->target, true);  // a missing reference does nothing
+}
+
+TEST_F(RuntimeTest, ButtonBindingCallsTheHandlerWithItsArgument) {
+    load({{"objects",
+           json::array({probe_object("A"),
+                        {{"name", "Btn"},
+                         {"components", json::array({{{"type", "Button"},
+                                                      {"onClick", json::array({{{"target", "A"},
+                                                                                {"component", "Probe"},
+                                                                                {"handler", "Bump"},
+                                                                                {"arg", 5}}})}}})}}})}});
+    auto* b = rt.find("Btn")->get<engine::Button>();
+    b->click();
+    b->interactable = false;
+    b->click();
+    EXPECT_EQ(rt.find("A")->get<Probe>()->count, 5);
+}
+
+struct LoaderCase {
+    const char* name;
+    json scene;
+    const char* expected;
+};
+
+TEST_F(RuntimeTest, LoaderRejectsBrokenScenesWithFileObjectAndFieldAndBuildsNothing) {
+    auto with = [](json component) {
+        return json{{"objects", json::array({{{"name", "Root"},
+                                              {"children", json::array({{{"name", "Kid"},
+                                                                         {"components", json::array({component})}}})}}})}};
+    };
+    std::vector<LoaderCase> cases = {
+        {"unknown type", with({{"type", "Nope"}}), "object Root/Kid: unknown component type \"Nope\""},
+        {"unknown field", with({{"type", "Probe"}, {"colour", 1}}), "object Root/Kid: field Probe.colour: unknown field"},
+        {"wrong type", with({{"type", "Probe"}, {"count", "three"}}), "field Probe.count: expected an integer"},
+        {"dangling ref", with({{"type", "Probe"}, {"target", "Root/Ghost"}}), "field Probe.target: no object at \"Root/Ghost\""},
+        {"no handler",
+         with({{"type", "Button"},
+               {"onClick", json::array({{{"target", "Root/Kid"}, {"component", "Button"}, {"handler", "Fly"}}})}}),
+         "field Button.onClick: entry 0: Button has no handler \"Fly\""},
+        {"wrong arg",
+         with({{"type", "Button"},
+               {"onClick", json::array({{{"target", "Root/Kid"}, {"component", "Probe"}, {"handler", "Bump"}, {"arg", "x"}}})}}),
+         "the object at \"Root/Kid\" has no Probe"},
+    };
+    for (const auto& c : cases) {
+        load({{"objects", json::array({probe_object("Before")})}});
+        std::string errors = load_error(c.scene);
+        EXPECT_NE(errors.find("(scene): "), std::string::npos) << c.name << ": " << errors;
+        EXPECT_NE(errors.find(c.expected), std::string::npos) << c.name << ": " << errors;
+        EXPECT_NE(rt.find("Before"), nullptr) << c.name << ": the old scene must stay";
+        EXPECT_EQ(rt.find("Root"), nullptr) << c.name;
+    }
+}
+
+TEST_F(RuntimeTest, TemplateInstancesResolveTheirOwnPathsAndKeepTheirTags) {
+    rt.assets().add_template("Car", {{"name", "Car"},
+                                     {"tag", "Player"},
+                                     {"components", json::array({{{"type", "Probe"}, {"target", "Body"}}})},
+                                     {"children", json::array({{{"name", "Body"}}})}});
+    load({{"objects", json::array({{{"name", "Mine"}, {"template", "Car"}, {"position", {1, 0, 2}}}})}});
+    auto* car = rt.find("Mine");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->get<Probe>()->target.get(), rt.find("Mine/Body"));
+    EXPECT_EQ(rt.find_with_tag("Player"), car);
+
+    auto* second = rt.instantiate(engine::TemplateRef{"Car"}, {5, 0, 5}, {});
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->get<Probe>()->target.get(), second->find("Body"));
+    EXPECT_FLOAT_EQ(second->find("Body")->position().x, 5);
+    EXPECT_EQ(rt.instantiate(engine::TemplateRef{"Bus"}, {}, {}), nullptr);
+}
+
+TEST_F(RuntimeTest, KeysGoDownAndUpOnTheFramesAfterTheyAreQueued) {
+    rt.input().queue_down("H");
+    rt.run_frame(0.02f);
+    EXPECT_TRUE(rt.input().pressed("H"));
+    EXPECT_TRUE(rt.input().held("H"));
+    rt.run_frame(0.02f);
+    EXPECT_FALSE(rt.input().pressed("H"));
+    EXPECT_TRUE(rt.input().held("H"));
+    rt.input().queue_up("H");
+    rt.run_frame(0.02f);
+    EXPECT_TRUE(rt.input().released("H"));
+    EXPECT_FALSE(rt.input().held("H"));
+}
+
+TEST_F(RuntimeTest, OnlyWebAddressesAreOpened) {
+    EXPECT_TRUE(rt.app().open_url("https://example.org/game"));
+    EXPECT_FALSE(rt.app().open_url("file:///etc/passwd"));
+    EXPECT_FALSE(rt.app().open_url("javascript:alert(1)"));
+    EXPECT_EQ(rt.app().opened_urls().size(), 1u);
+}
+
+}  // namespace
