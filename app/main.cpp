@@ -34,6 +34,9 @@ Commands:
 Options:
   --save PATH   the save file (default: $CURBSIDE_SAVE, else the user's data folder)
   --data DIR    the folder holding scenes/ (default: found beside the executable)
+  --log PATH    write the log to a file instead of standard error
+  --set NAME=VALUE  a setting (device folders, service identifiers), e.g.
+                --set folders.plates=/home/me/Pictures/plates
   --help        this text
 )";
 
@@ -62,6 +65,8 @@ std::string find_data_dir(const std::string& option) {
 struct Options {
     std::string save;
     std::string data;
+    std::string log;
+    std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::string> args;
 };
 
@@ -72,11 +77,22 @@ bool parse_options(int argc, char** argv, Options& o) {
             std::cout << kHelp;
             std::exit(0);
         }
-        if ((a == "--save" || a == "--data") && i + 1 < argc) {
-            (a == "--save" ? o.save : o.data) = argv[++i];
+        bool valued = a == "--save" || a == "--data" || a == "--log" || a == "--set";
+        if (valued && i + 1 < argc) {
+            std::string v = argv[++i];
+            if (a == "--set") {
+                auto eq = v.find('=');
+                if (eq == std::string::npos || eq == 0) {
+                    std::cerr << "curbside: --set needs NAME=VALUE\n";
+                    return false;
+                }
+                o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+            } else {
+                (a == "--save" ? o.save : a == "--data" ? o.data : o.log) = v;
+            }
             continue;
         }
-        if (a == "--save" || a == "--data") {
+        if (valued) {
             std::cerr << "curbside: " << a << " needs a value\n";
             return false;
         }
@@ -85,11 +101,23 @@ bool parse_options(int argc, char** argv, Options& o) {
     return true;
 }
 
+// The log file stays open for the whole process.
+std::FILE* log_file(const Options& o) {
+    static std::FILE* f = nullptr;
+    if (!f && !o.log.empty()) {
+        f = std::fopen(o.log.c_str(), "a");
+        if (!f) std::cerr << "curbside: cannot write the log to " << o.log << "\n";
+    }
+    return f;
+}
+
 std::unique_ptr<engine::Runtime> make_runtime(const Options& o, engine::RunMode mode, const std::string& save) {
     auto rt = std::make_unique<engine::Runtime>();
+    if (std::FILE* f = log_file(o)) rt->log().set_stream(f);
     std::string data = find_data_dir(o.data);
     rt->set_scenes_folder((fs::path(data) / "scenes").string());
     rt->app().set_setting("data", data);
+    for (const auto& [k, v] : o.settings) rt->app().set_setting(k, v);
     rt->load_project();
     if (!save.empty()) {
         auto store = std::make_unique<engine::Store>();
