@@ -1,0 +1,3 @@
+#include "garage/T_Exhaust.hpp"
+
+CURBSIDE_COMPONENT(T_Exhaust)

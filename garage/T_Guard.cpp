@@ -1,0 +1,3 @@
+#include "garage/T_Guard.hpp"
+
+CURBSIDE_COMPONENT(T_Guard)

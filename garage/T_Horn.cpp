@@ -1,0 +1,3 @@
+#include "garage/T_Horn.hpp"
+
+CURBSIDE_COMPONENT(T_Horn)

@@ -1,0 +1,3 @@
+#include "garage/T_Rings.hpp"
+
+CURBSIDE_COMPONENT(T_Rings)

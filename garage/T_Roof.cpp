@@ -1,0 +1,3 @@
+#include "garage/T_Roof.hpp"
+
+CURBSIDE_COMPONENT(T_Roof)

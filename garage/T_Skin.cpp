@@ -1,0 +1,3 @@
+#include "garage/T_Skin.hpp"
+
+CURBSIDE_COMPONENT(T_Skin)

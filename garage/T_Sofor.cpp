@@ -1,0 +1,3 @@
+#include "garage/T_Sofor.hpp"
+
+CURBSIDE_COMPONENT(T_Sofor)
