@@ -1,0 +1,3 @@
+#include "flow/levelarabaatla.hpp"
+
+CURBSIDE_COMPONENT(levelarabaatla)

@@ -1,0 +1,3 @@
+#include "flow/levelsniperson.hpp"
+
+CURBSIDE_COMPONENT(levelsniperson)

@@ -1,0 +1,5 @@
+// The sniper mode's last-level switch.
+#pragma once
+#include "flow/LastLevelSwitch.hpp"
+
+class levelsniperson : public LastLevelSwitch<levelsniperson, SniperLastLevel> {};

@@ -1,0 +1,3 @@
+#include "flow/sniperlevelatla.hpp"
+
+CURBSIDE_COMPONENT(sniperlevelatla)

@@ -1,0 +1,3 @@
+#include "flow/sonlevel.hpp"
+
+CURBSIDE_COMPONENT(sonlevel)

@@ -1,0 +1,3 @@
+#include "flow/ucakbolumatla.hpp"
+
+CURBSIDE_COMPONENT(ucakbolumatla)

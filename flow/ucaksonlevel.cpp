@@ -1,0 +1,3 @@
+#include "flow/ucaksonlevel.hpp"
+
+CURBSIDE_COMPONENT(ucaksonlevel)
