@@ -53,6 +53,7 @@ public:
     Vec3 velocity;  // ground-plane velocity (x, z); read back after each physics step
     void on_enable() override;
     void on_disable() override;
+    void on_destroy() override;
     static void describe(Schema<Rigidbody>& s);
 
     void* body = nullptr;  // physics-internal handle

@@ -1,0 +1,460 @@
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Physics.hpp"
+#include "engine/Runtime.hpp"
+
+using engine::BoxCollider;
+using engine::CircleCollider;
+using engine::Collider;
+using engine::Contact;
+using engine::Quat;
+using engine::Rigidbody;
+using engine::Runtime;
+using engine::SceneObject;
+using engine::Vec3;
+
+namespace {
+
+// Writes down every physics callback its object receives.
+class PhysicsProbe : public engine::Component {
+  public:
+    struct Call {
+        std::string kind;
+        std::string other;  // the other side's tag
+    };
+    std::vector<Call> calls;
+    // Lets a test act from inside a callback, as game components do.
+    std::function<void(const std::string& kind, const Contact&)> react;
+
+    void on_trigger_enter(const Contact& c) override { record("enter", c); }
+    void on_trigger_stay(const Contact& c) override { record("stay", c); }
+    void on_trigger_exit(const Contact& c) override { record("exit", c); }
+    void on_collision(const Contact& c) override { record("collision", c); }
+
+    int count(const std::string& kind) const {
+        int n = 0;
+        for (const auto& c : calls) n += c.kind == kind;
+        return n;
+    }
+    // The calls with runs of stays folded: "enter stay*14 exit".
+    std::string trace() const {
+        std::string out;
+        for (std::size_t i = 0; i < calls.size();) {
+            std::size_t j = i;
+            while (j < calls.size() && calls[j].kind == calls[i].kind) ++j;
+            if (!out.empty()) out += ' ';
+            out += calls[i].kind;
+            if (calls[i].kind == "stay")
+                out += "*" + std::to_string(j - i);
+            else
+                for (std::size_t k = i + 1; k < j; ++k) out += ' ' + calls[i].kind;
+            i = j;
+        }
+        return out;
+    }
+
+  private:
+    void record(const std::string& kind, const Contact& c) {
+        calls.push_back({kind, c.other_tag()});
+        if (react) react(kind, c);
+    }
+};
+
+}  // namespace
+
+CURBSIDE_COMPONENT(PhysicsProbe)
+
+namespace {
+
+enum class Body { None, Kinematic, Dynamic };
+
+class PhysicsTest : public ::testing::Test {
+  protected:
+    Runtime rt;
+
+    SceneObject& make(const std::string& name, Vec3 at, Vec3 size, bool trigger,
+                      Body body = Body::None, Vec3 velocity = {}) {
+        SceneObject& o = rt.create_object(name);
+        o.tag = name;
+        o.local_position = at;
+        auto& box = o.add<BoxCollider>();
+        box.size = size;
+        box.isTrigger = trigger;
+        if (body != Body::None) {
+            auto& rb = o.add<Rigidbody>();
+            rb.isKinematic = body == Body::Kinematic;
+            rb.velocity = velocity;
+        }
+        o.add<PhysicsProbe>();
+        return o;
+    }
+    static PhysicsProbe& probe(SceneObject& o) { return *o.get<PhysicsProbe>(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) rt.run_frame(0.02f);
+    }
+};
+
+TEST_F(PhysicsTest, DynamicBodyCrossingZoneEntersOnceStaysEachStepExitsOnce) {
+    SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
+    SceneObject& car = make("Player", {-3, 0, 0}, {1, 1, 1}, false, Body::Dynamic, {10, 0, 0});
+
+    frames(40);  // 0.2 per step: overlapping from x = -1.4 to x = 1.4, fifteen steps
+
+    EXPECT_EQ(probe(zone).trace(), "enter stay*14 exit");
+    EXPECT_EQ(probe(car).trace(), "enter stay*14 exit");
+    EXPECT_EQ(probe(zone).calls.at(0).other, "Player");
+    EXPECT_EQ(probe(car).calls.at(0).other, "Zone");
+    EXPECT_NEAR(car.position().x, 5, 1e-3);  // the trigger did not stop it
+    EXPECT_NEAR(car.get<Rigidbody>()->velocity.x, 10, 1e-3);
+}
+
+TEST_F(PhysicsTest, OverlapEndsWhenEitherSideGoesAway) {
+    struct Case {
+        const char* name;
+        std::function<void(Runtime&, SceneObject& zone, SceneObject& car)> end;
+        const char* zone_trace;  // a deactivated zone runs none of its components
+        const char* car_trace;
+    };
+    // Destroys and removals wait for the end of the frame, after one more step.
+    const std::vector<Case> cases = {
+        {"zone deactivated", [](Runtime&, SceneObject& z, SceneObject&) { z.set_active(false); },
+         "enter stay*1", "enter stay*1 exit"},
+        {"zone collider disabled",
+         [](Runtime&, SceneObject& z, SceneObject&) { z.get<BoxCollider>()->set_enabled(false); },
+         "enter stay*1 exit", "enter stay*1 exit"},
+        {"zone destroyed", [](Runtime& r, SceneObject& z, SceneObject&) { r.destroy(&z); },
+         "enter stay*2 exit", "enter stay*2 exit"},
+        {"car collider removed",
+         [](Runtime&, SceneObject&, SceneObject& c) { c.get<BoxCollider>()->remove(); },
+         "enter stay*2 exit", "enter stay*2 exit"},
+        {"car deactivated", [](Runtime&, SceneObject&, SceneObject& c) { c.set_active(false); },
+         "enter stay*1 exit", "enter stay*1"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
+        SceneObject& car = make("Player", {0, 0, 0}, {1, 1, 1}, false, Body::Dynamic);
+        auto keep_zone = zone.shared_from_this();
+        auto keep_car = car.shared_from_this();
+        frames(2);
+        tc.end(rt, zone, car);
+        frames(3);
+
+        EXPECT_EQ(probe(zone).trace(), tc.zone_trace);
+        EXPECT_EQ(probe(car).trace(), tc.car_trace);
+        ASSERT_FALSE(probe(zone).calls.empty());
+        EXPECT_EQ(probe(zone).calls.back().other, "Player");
+        rt.destroy(&car);
+        rt.destroy(&zone);
+        frames(1);
+    }
+}
+
+TEST_F(PhysicsTest, ZoneActiveAgainIsEnteredAgain) {
+    SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
+    SceneObject& car = make("Player", {0, 0, 0}, {1, 1, 1}, false, Body::Kinematic);
+    frames(1);
+    zone.set_active(false);
+    frames(1);
+    zone.set_active(true);
+    frames(1);
+    EXPECT_EQ(probe(car).trace(), "enter exit enter");
+}
+
+TEST_F(PhysicsTest, SolidBodiesCollidingTellBothSides) {
+    struct Case {
+        const char* name;
+        Body other_body;
+        Vec3 other_at, other_velocity;
+    };
+    const Case cases[] = {
+        {"against a wall", Body::None, {1, 0, 0}, {}},
+        {"against a parked kinematic body", Body::Kinematic, {1, 0, 0}, {}},
+        {"head on", Body::Dynamic, {2, 0, 0}, {-5, 0, 0}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        SceneObject& car = make("Player", {-2, 0, 0}, {1, 1, 1}, false, Body::Dynamic, {5, 0, 0});
+        SceneObject& other =
+            make("Wall", tc.other_at, {1, 1, 1}, false, tc.other_body, tc.other_velocity);
+        frames(30);
+
+        EXPECT_EQ(probe(car).trace(), "collision");
+        EXPECT_EQ(probe(other).trace(), "collision");
+        ASSERT_EQ(probe(car).calls.size(), 1u);
+        EXPECT_EQ(probe(car).calls.at(0).other, "Wall");
+        EXPECT_EQ(probe(other).calls.at(0).other, "Player");
+        EXPECT_LT(car.position().x, other.position().x - 0.9f);  // stopped, not passed through
+        rt.destroy(&car);
+        rt.destroy(&other);
+        frames(1);
+    }
+}
+
+TEST_F(PhysicsTest, StaticBodiesDoNotCollide) {
+    SceneObject& a = make("A", {0, 0, 0}, {1, 1, 1}, false);
+    SceneObject& b = make("B", {0.5f, 0, 0}, {1, 1, 1}, false, Body::Kinematic);
+    frames(3);
+    EXPECT_EQ(probe(a).trace(), "");
+    EXPECT_EQ(probe(b).trace(), "");
+}
+
+// Scenario moves and game code place objects by hand: every kind of body must follow.
+TEST_F(PhysicsTest, ObjectMovedByCodeIsFoundInRotatedZone) {
+    const Body kinds[] = {Body::None, Body::Kinematic, Body::Dynamic};
+    int n = 0;
+    for (Body kind : kinds) {
+        SCOPED_TRACE(n);
+        // A long zone turned a quarter to the right, its centre pushed along its own x axis,
+        // which now points to world -z.
+        SceneObject& zone = make("Zone" + std::to_string(n++), {0, 0, 0}, {1, 1, 4}, true);
+        zone.local_rotation = Quat::from_euler({0, 90, 0});
+        zone.get<BoxCollider>()->center = {2, 0, 0};
+        SceneObject& mover = make("Mover", {10, 0, 10}, {0.2f, 0.2f, 0.2f}, false, kind);
+        frames(1);
+        mover.set_position({0, 0, 2});  // where a turn the wrong way round would put it
+        frames(1);
+        EXPECT_EQ(probe(mover).trace(), "");
+        mover.set_position({1.5f, 0, -2});  // inside: the zone spans x -2..2 and z -2.5..-1.5
+        EXPECT_TRUE(zone.get<BoxCollider>()->contains(mover.position()));
+        frames(2);
+        mover.set_position({10, 0, 10});
+        frames(1);
+        EXPECT_EQ(probe(mover).trace(), "enter stay*1 exit");
+        EXPECT_EQ(probe(zone).trace(), "enter stay*1 exit");
+        rt.destroy(&zone);
+        rt.destroy(&mover);
+        frames(1);
+    }
+}
+
+TEST_F(PhysicsTest, ContainsFollowsYawScaleAndCentre) {
+    struct Case {
+        const char* name;
+        bool circle;
+        Vec3 size;  // circle: radius in x
+        Vec3 center, scale;
+        float yaw;
+        Vec3 point;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"box corner", false, {2, 1, 1}, {}, {1, 1, 1}, 0, {0.99f, 5, 0.49f}, true},
+        {"box beyond z", false, {2, 1, 1}, {}, {1, 1, 1}, 0, {0, 0, 0.6f}, false},
+        {"box turned", false, {2, 1, 1}, {}, {1, 1, 1}, 90, {0, 0, 0.9f}, true},
+        {"box turned, old x", false, {2, 1, 1}, {}, {1, 1, 1}, 90, {0.9f, 0, 0}, false},
+        {"box centre turned", false, {1, 1, 1}, {2, 0, 0}, {1, 1, 1}, 90, {0, 0, -2}, true},
+        {"box centre turned, mirrored",
+         false,
+         {1, 1, 1},
+         {2, 0, 0},
+         {1, 1, 1},
+         90,
+         {0, 0, 2},
+         false},
+        {"box scaled", false, {1, 1, 1}, {}, {3, 1, 1}, 0, {1.4f, 0, 0}, true},
+        {"box scaled centre", false, {1, 1, 1}, {1, 0, 0}, {2, 1, 1}, 0, {2.9f, 0, 0}, true},
+        {"circle inside", true, {1, 0, 0}, {}, {1, 1, 1}, 0, {0.7f, 0, 0.7f}, true},
+        {"circle outside", true, {1, 0, 0}, {}, {1, 1, 1}, 0, {0.75f, 0, 0.75f}, false},
+        {"circle scaled by the larger axis", true, {1, 0, 0}, {}, {1, 1, 2}, 0, {1.9f, 0, 0}, true},
+        {"circle offset", true, {0.5f, 0, 0}, {0, 0, 3}, {1, 1, 1}, 0, {0, 0, 3.4f}, true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        SceneObject& o = rt.create_object(tc.name);
+        o.local_position = {0, 1, 0};
+        o.local_scale = tc.scale;
+        o.local_rotation = Quat::from_euler({0, tc.yaw, 0});
+        Collider* c;
+        if (tc.circle) {
+            auto& circle = o.add<CircleCollider>();
+            circle.radius = tc.size.x;
+            c = &circle;
+        } else {
+            auto& box = o.add<BoxCollider>();
+            box.size = tc.size;
+            c = &box;
+        }
+        c->center = tc.center;
+        EXPECT_EQ(c->contains(tc.point), tc.inside);
+    }
+}
+
+TEST_F(PhysicsTest, RaycastDownFindsTopmostColliderUnderPoint) {
+    SceneObject& road = make("Road", {0, 0, 0}, {10, 1, 10}, false);
+    SceneObject& roof = make("Roof", {2, 3, 0}, {2, 1, 2}, true);
+    SceneObject& hidden = make("Hidden", {-2, 4, 0}, {2, 1, 2}, false);
+    hidden.set_active(false);
+    struct Case {
+        const char* name;
+        Vec3 origin;
+        float max;
+        SceneObject* hit;
+        float distance;
+    };
+    const Case cases[] = {
+        {"roof above road", {2, 10, 0}, 20, &roof, 7},
+        {"road only", {0, 10, 0}, 20, &road, 10},
+        {"below the roof", {2, 2, 0}, 20, &road, 2},
+        {"on the road", {0, 0, 0}, 20, &road, 0},
+        {"roof out of reach", {2, 10, 0}, 5, nullptr, 0},
+        {"inactive object", {-2, 10, 0}, 20, &road, 10},
+        {"off the map", {20, 10, 0}, 20, nullptr, 0},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        auto hit = rt.physics().raycast_down(tc.origin, tc.max);
+        ASSERT_EQ(hit.has_value(), tc.hit != nullptr);
+        if (!hit) continue;
+        EXPECT_EQ(hit->object, tc.hit);
+        EXPECT_EQ(hit->collider, tc.hit->get<Collider>());
+        EXPECT_FLOAT_EQ(hit->distance, tc.distance);
+        EXPECT_FLOAT_EQ(hit->point.y, tc.hit->position().y);
+    }
+}
+
+TEST_F(PhysicsTest, TimeScaleZeroRunsNoStep) {
+    SceneObject& zone = make("Zone", {0, 0, 0}, {4, 1, 4}, true);
+    SceneObject& car = make("Player", {0, 0, 0}, {1, 1, 1}, false, Body::Dynamic, {1, 0, 0});
+    frames(1);
+    float x = car.position().x;
+    rt.set_time_scale(0);
+    frames(10);
+    EXPECT_EQ(car.position().x, x);
+    EXPECT_EQ(probe(zone).trace(), "enter");
+    rt.set_time_scale(1);
+    frames(1);
+    EXPECT_EQ(probe(zone).trace(), "enter stay*1");
+}
+
+TEST_F(PhysicsTest, CallbacksMayTearDownEitherSide) {
+    struct Case {
+        const char* name;
+        std::function<void(Runtime&, SceneObject& self, SceneObject& other)> act;
+        const char* zone_trace;
+        const char* car_trace;
+    };
+    // An entry cut short ends only for the sides it had reached.
+    const std::vector<Case> cases = {
+        {"destroy the other", [](Runtime& r, SceneObject&, SceneObject& o) { r.destroy(&o); },
+         "enter exit", "enter exit"},
+        {"deactivate the other",
+         [](Runtime&, SceneObject&, SceneObject& o) { o.set_active(false); }, "enter exit", ""},
+        {"deactivate itself", [](Runtime&, SceneObject& s, SceneObject&) { s.set_active(false); },
+         "enter", ""},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
+        SceneObject& car = make("Player", {0, 0, 0}, {1, 1, 1}, false, Body::Dynamic);
+        auto keep_zone = zone.shared_from_this();
+        auto keep_car = car.shared_from_this();
+        probe(zone).react = [&](const std::string& kind, const Contact& c) {
+            if (kind == "enter") tc.act(rt, zone, *c.other_object);
+        };
+        frames(3);
+        EXPECT_EQ(probe(zone).trace(), tc.zone_trace);
+        EXPECT_EQ(probe(car).trace(), tc.car_trace);
+        probe(zone).react = nullptr;
+        rt.destroy(&zone);
+        rt.destroy(&car);
+        frames(1);
+    }
+}
+
+TEST_F(PhysicsTest, RaisedEntryIsHeldUntilRaisedExit) {
+    SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
+    SceneObject& car = make("Player", {10, 0, 0}, {1, 1, 1}, false, Body::Dynamic);
+    auto& physics = rt.physics();
+    physics.raise_trigger_enter(*car.get<Collider>(), *zone.get<Collider>());
+    frames(3);  // no real overlap, yet no exit: the pair holds as raised
+    physics.raise_trigger_exit(*car.get<Collider>(), *zone.get<Collider>());
+    frames(2);
+    EXPECT_EQ(probe(zone).trace(), "enter stay*3 exit");
+    EXPECT_EQ(probe(car).trace(), "enter stay*3 exit");
+    EXPECT_EQ(probe(zone).calls.at(0).other, "Player");
+}
+
+TEST_F(PhysicsTest, RaisedEntryOfRealOverlapIsNotRepeated) {
+    SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
+    SceneObject& car = make("Player", {0, 0, 0}, {1, 1, 1}, false, Body::Kinematic);
+    rt.physics().raise_trigger_enter(*zone.get<Collider>(), *car.get<Collider>());
+    frames(2);
+    car.set_position({10, 0, 0});  // once seen for real, the pair ends as real pairs do
+    frames(2);
+    EXPECT_EQ(probe(zone).trace(), "enter stay*2 exit");
+}
+
+TEST_F(PhysicsTest, RaisedStayAndCollisionReachBothSides) {
+    SceneObject& a = make("A", {0, 0, 0}, {1, 1, 1}, false);
+    SceneObject& b = make("B", {10, 0, 0}, {1, 1, 1}, false);
+    rt.physics().raise_trigger_stay(*a.get<Collider>(), *b.get<Collider>());
+    rt.physics().raise_collision(*a.get<Collider>(), *b.get<Collider>());
+    frames(1);
+    EXPECT_EQ(probe(a).trace(), "stay*1 collision");
+    EXPECT_EQ(probe(b).trace(), "stay*1 collision");
+    EXPECT_EQ(probe(a).calls.at(1).other, "B");
+    EXPECT_EQ(probe(b).calls.at(1).other, "A");
+}
+
+TEST_F(PhysicsTest, ChildColliderRidesParentBodyAndReportsToBoth) {
+    SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
+    SceneObject& car = rt.create_object("Car");
+    car.local_position = {-4, 0, 0};
+    car.add<PhysicsProbe>();
+    SceneObject& shell = rt.create_object("Shell", &car);
+    shell.tag = "Player";
+    shell.local_position = {1, 0, 0};
+    shell.add<BoxCollider>();
+    shell.add<PhysicsProbe>();
+    // The body comes after its collider: the collider must move over to it.
+    auto& rb = car.add<Rigidbody>();
+    rb.velocity = {10, 0, 0};
+    frames(10);  // the shell reaches the zone at car x = -2.5
+
+    EXPECT_EQ(shell.get<Collider>()->attached_body(), &rb);
+    EXPECT_EQ(probe(zone).calls.at(0).other, "Player");
+    EXPECT_EQ(probe(shell).count("enter"), 1);
+    EXPECT_EQ(probe(car).count("enter"), 1);
+    EXPECT_NEAR(shell.position().x, -1, 1e-3);
+}
+
+TEST_F(PhysicsTest, CollidersOfOnePieceDoNotTriggerEachOther) {
+    for (bool with_body : {true, false}) {
+        SCOPED_TRACE(with_body ? "one rigid body" : "scenery");
+        SceneObject& parent =
+            make("Parent", {0, 0, 0}, {2, 1, 2}, false, with_body ? Body::Dynamic : Body::None);
+        SceneObject& sensor = rt.create_object("Front", &parent);
+        sensor.local_position = {0, 0, 1};
+        sensor.add<BoxCollider>().isTrigger = true;
+        sensor.add<PhysicsProbe>();
+        frames(2);
+        EXPECT_EQ(probe(parent).trace(), "");
+        EXPECT_EQ(probe(sensor).trace(), "");
+        rt.destroy(&parent);
+        frames(1);
+    }
+}
+
+TEST_F(PhysicsTest, BodyMassFollowsField) {
+    SceneObject& car = rt.create_object("Car");
+    car.add<BoxCollider>().size = {2, 1, 3};
+    car.add<CircleCollider>().center = {0, 0, 2};
+    auto& rb = car.add<Rigidbody>();
+    rb.mass = 1500;
+    frames(1);
+    EXPECT_NEAR(static_cast<b2Body*>(rb.body)->GetMass(), 1500, 0.5f);
+    rb.isKinematic = true;
+    frames(1);
+    rb.isKinematic = false;
+    rb.mass = 2;
+    frames(1);
+    EXPECT_NEAR(static_cast<b2Body*>(rb.body)->GetMass(), 2, 1e-3);
+}
+
+}  // namespace
