@@ -194,19 +194,19 @@ struct ScenarioBuiltins {
 
     // "Type.member" into a registered type and the member name; unknown types are mistakes in
     // the scenario, not failures of the game.
-    static Outcome member(const std::string& spec, const ComponentType*& type, std::string& name) {
-        auto dot = spec.find('.');
-        if (dot == std::string::npos || dot == 0 || dot + 1 == spec.size())
-            return error("expected COMPONENT.NAME, found " + quote(spec));
-        type = Registry::instance().find(std::string_view(spec).substr(0, dot));
-        if (!type) return error("no component type " + quote(spec.substr(0, dot)));
-        name = spec.substr(dot + 1);
+    static Outcome member(const std::string& written, const ComponentType*& type, std::string& name) {
+        auto dot = written.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == written.size())
+            return error("expected COMPONENT.NAME, found " + quote(written));
+        type = Registry::instance().find(std::string_view(written).substr(0, dot));
+        if (!type) return error("no component type " + quote(written.substr(0, dot)));
+        name = written.substr(dot + 1);
         return ok();
     }
 
-    static Outcome field_of(const std::string& spec, const ComponentType*& type, const FieldInfo*& f) {
+    static Outcome field_of(const std::string& written, const ComponentType*& type, const FieldInfo*& f) {
         std::string name;
-        if (auto o = member(spec, type, name); o.kind != Outcome::Ok) return o;
+        if (auto o = member(written, type, name); o.kind != Outcome::Ok) return o;
         f = type->field(name);
         if (!f) return error(type->name + " has no field " + quote(name) + " (fields: " + names_of_fields(*type) + ")");
         return ok();
@@ -849,8 +849,8 @@ SceneObject* ScenarioRunner::resolve(std::string_view path, std::string& why) {
         }
     } else {
         // @TYPE, @TYPE.FIELD or @TYPE.FIELD[N]
-        std::string_view spec = head.substr(1);
-        std::string_view type_name = spec.substr(0, spec.find('.'));
+        std::string_view written = head.substr(1);
+        std::string_view type_name = written.substr(0, written.find('.'));
         const ComponentType* type = Registry::instance().find(type_name);
         if (!type) {
             why = "no component type " + quote(type_name);
@@ -863,8 +863,8 @@ SceneObject* ScenarioRunner::resolve(std::string_view path, std::string& why) {
             return nullptr;
         }
         base = &c->object();
-        if (type_name.size() < spec.size()) {
-            std::string_view field = spec.substr(type_name.size() + 1);
+        if (type_name.size() < written.size()) {
+            std::string_view field = written.substr(type_name.size() + 1);
             int index = -1;
             if (auto open = field.find('['); open != std::string_view::npos) {
                 std::string_view number = field.substr(open + 1);
