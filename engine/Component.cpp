@@ -31,8 +31,10 @@ void Component::set_enabled(bool on) {
     }
 }
 
+// Follows the enable/disable steps actually delivered, so a component being torn down
+// (already told on_disable) counts as inactive at once.
 bool Component::is_active_and_enabled() const {
-    return enabled_ && !remove_pending_ && object_->active_in_hierarchy();
+    return live_enabled_ && !remove_pending_ && object_->active_in_hierarchy();
 }
 
 SequenceId Component::start_sequence(std::string name, Sequence sequence) {
