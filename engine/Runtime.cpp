@@ -332,6 +332,8 @@ void Runtime::run_frame(float dt) {
     }
     if (steps == 8) physics_accumulator_ = 0;  // a very long frame does not pile up steps
 
+    for (auto& step : service_steps_) step();
+
     if (order_dirty_) collect_order();
     auto order = order_;
     for (auto& w : order) {

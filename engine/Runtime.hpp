@@ -6,6 +6,7 @@
 //   1. time advances by dt * time_scale; queued key changes become this frame's input
 //   2. start steps of components that have not started
 //   3. fixed physics steps for the scaled time accumulated (trigger and collision callbacks)
+//      then the service steps (outside services deliver their queued events)
 //   4. frame steps
 //   5. timed sequences whose waits are over resume; then end-of-frame waits
 //   6. removals and destroys take effect; then a requested scene load does
@@ -75,6 +76,9 @@ public:
     void set_service(std::shared_ptr<T> s) {
         services_[typeid(T)] = std::static_pointer_cast<void>(std::move(s));
     }
+    // A step run every frame after the physics steps, before the frame steps: services whose
+    // callbacks belong on the main thread deliver them from here.
+    void add_service_step(std::function<void()> step) { service_steps_.push_back(std::move(step)); }
 
     // --- scenes ---
     // Folder holding the scene files (NAME.json), assets.json and templates/.
@@ -158,6 +162,7 @@ private:
     Application app_;
     RenderSettings render_;
     std::map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::function<void()>> service_steps_;
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Scheduler> scheduler_;
     double physics_accumulator_ = 0;
