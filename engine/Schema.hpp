@@ -219,8 +219,10 @@ struct FieldTraits<Ref<T>> {
         return Ref<T>(read_component_ref(j, ctx, &is));
     }
     static std::string text(const Ref<T>& v) { return component_ref_text(v.get()); }
+    // Unset entries count too, so a list's Nth reference stays its Nth object.
     static void refs(const Ref<T>& v, std::vector<SceneObject*>& out) {
-        if (auto* c = v.get()) out.push_back(&c->object());
+        auto* c = v.get();
+        out.push_back(c ? &c->object() : nullptr);
     }
 };
 
