@@ -1,0 +1,92 @@
+// The pedestrian and traffic population of the city: walkers on walk paths, standing crowds,
+// bicycle riders and traffic cars on lanes, and spawn points that refill the streets. The
+// game's junctions steer them through the small CrossingSide interface below and the
+// inside-junction / red-light flags the population components carry.
+//
+// This header holds what is shared by all of them: the interface a junction side offers, the
+// per-runtime registry (sides to look up, rule breaches to report), and the helpers that find
+// a population component above a collider.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/SceneObject.hpp"
+
+namespace sdk {
+
+// What one approach of a light-controlled junction tells the population.
+class CrossingSide {
+public:
+    virtual ~CrossingSide() = default;
+    virtual bool cars_forward_allowed() const = 0;
+    virtual bool cars_turn_allowed() const = 0;
+    virtual bool people_allowed() const = 0;
+    virtual bool blinking() const = 0;
+    virtual int people_on_crosswalk() const = 0;
+    // Where the side sits (walkers look for the nearest one).
+    virtual engine::Vec3 side_position() const = 0;
+};
+
+// The CrossingSide interface of the first component on the object that offers one.
+CrossingSide* crossing_side_on(const engine::SceneObject* object);
+
+// A request for one new walker, queued at a spawn point.
+struct SpawnRequest {
+    virtual ~SpawnRequest() = default;
+};
+
+// One breach of the traffic rules, as the population saw it.
+struct Violation {
+    double time = 0;
+    std::string who;   // path of the car or walker
+    std::string what;  // "entered the junction against its light", ...
+};
+
+// Per-runtime bookkeeping of the population. Created on first use.
+class Population {
+public:
+    static Population& of(engine::Runtime& rt);
+
+    void add_side(CrossingSide* side);
+    void remove_side(CrossingSide* side);
+    // The nearest side within max_distance of the point, or nullptr.
+    CrossingSide* nearest_side(engine::Vec3 point, float max_distance) const;
+
+    // Rule checks made at the moment a car passes its stop line or a walker leaves the curb.
+    void record(Violation v);
+    const std::vector<Violation>& violations() const { return violations_; }
+    // Watchers of the two moments the rules are about (tests hang their checks here).
+    std::function<void(engine::SceneObject& vehicle, const CrossingSide& side, bool turning)> on_junction_entry;
+    std::function<void(engine::SceneObject& walker, const CrossingSide* side)> on_crossing_start;
+    int junction_entries = 0;  // cars and riders that passed a stop line
+    int stops = 0;             // times a car or rider waited at a stop line
+    int crossings = 0;         // walkers that stepped onto a crosswalk
+    int curb_waits = 0;        // times a walker waited at a curb
+
+private:
+    std::vector<CrossingSide*> sides_;
+    std::vector<Violation> violations_;
+};
+
+// The first component of type T on the object or its nearest ancestor that has one.
+template <class T>
+T* find_up(engine::SceneObject* o) {
+    for (; o; o = o->parent())
+        if (auto* t = o->get<T>()) return t;
+    return nullptr;
+}
+
+// The junction area's work: a traffic car ("Car") or bicycle rider ("Bcycle") found above the
+// other collider gets its inside-junction flag set to `inside`.
+void mark_inside_junction(const engine::Contact& contact, bool inside);
+
+// Animation states of walkers (also the state names played on their animators).
+inline constexpr const char* kIdle = "idle";
+inline constexpr const char* kWalk = "walk";
+inline constexpr const char* kRun = "run";
+
+}  // namespace sdk

@@ -1,0 +1,174 @@
+#include "sdk/PopulationWalkers.hpp"
+
+#include <algorithm>
+
+#include "engine/Runtime.hpp"
+
+// --- WalkPath ------------------------------------------------------------------------------
+
+bool WalkPath::is_crossing(int from, int to) const {
+    int n = size();
+    if (n < 2) return false;
+    int first = std::min(from, to);
+    // The closing segment of a loop runs between the last point and the first.
+    if (loop && ((from == n - 1 && to == 0) || (from == 0 && to == n - 1))) first = n - 1;
+    return std::find(crossings.begin(), crossings.end(), first) != crossings.end();
+}
+
+void WalkPath::describe(engine::Schema<WalkPath>& s) {
+    s.field("points", &WalkPath::points)
+        .field("crossings", &WalkPath::crossings)
+        .field("loop", &WalkPath::loop)
+        .field("spawnPoints", &WalkPath::spawnPoints);
+}
+CURBSIDE_COMPONENT(WalkPath)
+
+// --- PedestrianWalker ----------------------------------------------------------------------
+
+engine::Animator* PedestrianWalker::animator() { return object().get<engine::Animator>(); }
+
+void PedestrianWalker::set_state(const std::string& state) {
+    if (state == animState) return;
+    lastState = animState;
+    animState = state;
+    if (auto* a = animator(); a && a->is_active_and_enabled()) a->play(animState);
+}
+
+void PedestrianWalker::on_start() {
+    WalkPath* path = walkPath.get();
+    if (!path || path->size() == 0) return;
+    pointIndex = std::clamp(pointIndex, 0, path->size() - 1);
+    if (direction != 1 && direction != -1) direction = 1;
+}
+
+void PedestrianWalker::on_disable() { currentSpeed = 0; }
+
+bool PedestrianWalker::at_curb_may_go() {
+    auto& population = sdk::Population::of(runtime());
+    sdk::CrossingSide* side = population.nearest_side(object().position(), kSideRange);
+    if (side && !side->people_allowed()) {
+        if (animState != sdk::kIdle) ++population.curb_waits;
+        return false;
+    }
+    ++population.crossings;
+    if (population.on_crossing_start) population.on_crossing_start(object(), side);
+    return true;
+}
+
+void PedestrianWalker::advance_target() {
+    WalkPath& path = *walkPath.get();
+    int n = path.size();
+    int from = pointIndex;
+    int next = from + direction;
+    if (path.loop) {
+        next = (next + n) % n;
+    } else if (next < 0 || next >= n) {
+        direction = -direction;
+        next = from + direction;
+    }
+    pointIndex = next;
+    if (path.is_crossing(from, next)) waitingAtCurb = true;
+}
+
+void PedestrianWalker::on_frame() {
+    WalkPath* path = walkPath.get();
+    if (!path || path->size() < 2) {
+        currentSpeed = 0;
+        set_state(sdk::kIdle);
+        return;
+    }
+    pointIndex = std::clamp(pointIndex, 0, path->size() - 1);
+    if (waitingAtCurb) {
+        if (!at_curb_may_go()) {
+            currentSpeed = 0;
+            set_state(sdk::kIdle);
+            return;
+        }
+        waitingAtCurb = false;
+    }
+    bool running = insideJunction && redLight;
+    currentSpeed = running ? runSpeed : moveSpeed;
+    set_state(running ? sdk::kRun : sdk::kWalk);
+
+    engine::Vec3 here = object().position();
+    engine::Vec3 target = path->points[pointIndex];
+    target.y = here.y;
+    engine::Vec3 to = target - here;
+    float d = to.length();
+    float step = currentSpeed * time().delta;
+    if (step >= d) {
+        object().set_position(target);
+        advance_target();
+    } else {
+        object().set_position(here + to * (step / d));
+    }
+}
+
+void PedestrianWalker::describe(engine::Schema<PedestrianWalker>& s) {
+    s.field("walkPath", &PedestrianWalker::walkPath)
+        .field("pathIndex", &PedestrianWalker::pathIndex)
+        .field("pointIndex", &PedestrianWalker::pointIndex)
+        .field("direction", &PedestrianWalker::direction)
+        .field("moveSpeed", &PedestrianWalker::moveSpeed)
+        .field("runSpeed", &PedestrianWalker::runSpeed)
+        .field("currentSpeed", &PedestrianWalker::currentSpeed)
+        .field("animState", &PedestrianWalker::animState)
+        .field("lastState", &PedestrianWalker::lastState)
+        .field("insideJunction", &PedestrianWalker::insideJunction)
+        .field("redLight", &PedestrianWalker::redLight)
+        .field("waitingAtCurb", &PedestrianWalker::waitingAtCurb);
+}
+CURBSIDE_COMPONENT(PedestrianWalker)
+
+// --- StandingPeopleController --------------------------------------------------------------
+
+void StandingPeopleController::on_enable() {
+    if (auto* a = object().get<engine::Animator>(); a && a->is_active_and_enabled()) a->play(idleState);
+}
+
+void StandingPeopleController::describe(engine::Schema<StandingPeopleController>& s) {
+    s.field("idleState", &StandingPeopleController::idleState);
+}
+CURBSIDE_COMPONENT(StandingPeopleController)
+
+// --- SpawnPoint ----------------------------------------------------------------------------
+
+void SpawnPoint::AddRequest(std::shared_ptr<sdk::SpawnRequest> request) {
+    if (request) requests_.push_back(std::move(request));
+}
+
+void SpawnPoint::on_frame() {
+    cooldown_ -= time().delta;
+    if (requests_.empty() || cooldown_ > 0) return;
+    requests_.pop_front();
+    cooldown_ = spawnDelay;
+    spawn();
+}
+
+void SpawnPoint::spawn() {
+    if (!pedestrianTemplate) {
+        log().error("SpawnPoint " + object().path() + " has no pedestrian template");
+        return;
+    }
+    engine::SceneObject* o = runtime().instantiate(pedestrianTemplate, object().position(), object().rotation());
+    if (!o) return;
+    ++spawned;
+    auto* walker = o->get<PedestrianWalker>();
+    if (!walker) return;
+    walker->walkPath = walkPath;
+    walker->pointIndex = startPoint;
+    walker->pathIndex = 0;
+    if (WalkPath* path = walkPath.get()) {
+        for (std::size_t i = 0; i < path->spawnPoints.size(); ++i)
+            if (path->spawnPoints[i].get() == this) walker->pathIndex = static_cast<int>(i);
+    }
+}
+
+void SpawnPoint::describe(engine::Schema<SpawnPoint>& s) {
+    s.field("pedestrianTemplate", &SpawnPoint::pedestrianTemplate)
+        .field("walkPath", &SpawnPoint::walkPath)
+        .field("startPoint", &SpawnPoint::startPoint)
+        .field("spawnDelay", &SpawnPoint::spawnDelay)
+        .field("spawned", &SpawnPoint::spawned);
+}
+CURBSIDE_COMPONENT(SpawnPoint)

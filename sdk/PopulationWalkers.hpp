@@ -1,0 +1,95 @@
+// Pedestrians of the population package: walk paths, the walkers that follow them, standing
+// crowds and the spawn points that create replacement walkers.
+#pragma once
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Assets.hpp"
+#include "engine/Component.hpp"
+#include "engine/Math.hpp"
+#include "engine/Refs.hpp"
+#include "engine/Schema.hpp"
+#include "engine/Widgets.hpp"
+#include "sdk/Population.hpp"
+
+class SpawnPoint;
+
+// A walk path: world points in walking order. `crossings` lists the segments that cross a
+// road, each by the index of its first point (segment i runs from point i to point i + 1;
+// on a loop the last index closes the loop). Walkers reach these segments through a curb.
+class WalkPath : public engine::Component {
+public:
+    std::vector<engine::Vec3> points;
+    std::vector<int> crossings;
+    bool loop = false;  // false: walkers turn back at the ends
+    std::vector<engine::Ref<SpawnPoint>> spawnPoints;
+
+    bool is_crossing(int from, int to) const;
+    int size() const { return static_cast<int>(points.size()); }
+    static void describe(engine::Schema<WalkPath>& s);
+};
+
+// A walker following a walk path. It stands idle before a crossing while the nearest
+// junction side within 25 units forbids crossing, and runs while it is inside a junction
+// with its red-light flag set.
+class PedestrianWalker : public engine::Component {
+public:
+    engine::Ref<WalkPath> walkPath;
+    int pathIndex = 0;   // index of the spawn point (in walkPath.spawnPoints) it belongs to
+    int pointIndex = 0;  // the path point it walks towards
+    int direction = 1;   // +1 forward along the path, -1 back
+    float moveSpeed = 1.4f;
+    float runSpeed = 4;
+    float currentSpeed = 0;  // this frame's speed
+    std::string animState = sdk::kIdle;
+    std::string lastState = sdk::kIdle;  // the state before the latest change
+    bool insideJunction = false;
+    bool redLight = false;
+    bool waitingAtCurb = false;
+
+    // How far a walker looks for the side that governs its crossing.
+    static constexpr float kSideRange = 25;
+
+    void on_start() override;
+    void on_frame() override;
+    void on_disable() override;
+    void set_state(const std::string& state);
+    static void describe(engine::Schema<PedestrianWalker>& s);
+
+private:
+    bool at_curb_may_go();
+    void advance_target();
+    engine::Animator* animator();
+};
+
+// Pedestrians that stand in a group; the controller keeps them idling. Switching it off
+// leaves them to whatever else moves them.
+class StandingPeopleController : public engine::Component {
+public:
+    std::string idleState = sdk::kIdle;
+    void on_enable() override;
+    static void describe(engine::Schema<StandingPeopleController>& s);
+};
+
+// Creates a replacement walker for every queued request, one at a time, at least spawnDelay
+// seconds apart. The walker starts here and walks towards the path point startPoint.
+class SpawnPoint : public engine::Component {
+public:
+    engine::TemplateRef pedestrianTemplate;
+    engine::Ref<WalkPath> walkPath;
+    int startPoint = 0;
+    float spawnDelay = 0;
+    int spawned = 0;  // walkers created so far
+
+    void AddRequest(std::shared_ptr<sdk::SpawnRequest> request);
+    int pending() const { return static_cast<int>(requests_.size()); }
+    void on_frame() override;
+    static void describe(engine::Schema<SpawnPoint>& s);
+
+private:
+    void spawn();
+    std::deque<std::shared_ptr<sdk::SpawnRequest>> requests_;
+    float cooldown_ = 0;
+};

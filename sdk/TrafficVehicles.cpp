@@ -1,0 +1,180 @@
+#include "sdk/TrafficVehicles.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Runtime.hpp"
+
+// --- TrafficLane ---------------------------------------------------------------------------
+
+int TrafficLane::stop_at(int point) const {
+    for (std::size_t i = 0; i < stops.size(); ++i)
+        if (stops[i] == point) return static_cast<int>(i);
+    return -1;
+}
+
+void TrafficLane::measure() const {
+    if (measured_ == points && lengths_.size() == points.size()) return;
+    measured_ = points;
+    lengths_.assign(points.size(), 0);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        lengths_[i] = lengths_[i - 1] + engine::distance(points[i - 1], points[i]);
+}
+
+float TrafficLane::length_to(int point) const {
+    measure();
+    if (point < 0 || point >= size()) return 0;
+    return lengths_[point];
+}
+
+float TrafficLane::total_length() const {
+    measure();
+    if (points.empty()) return 0;
+    float l = lengths_.back();
+    if (loop) l += engine::distance(points.back(), points.front());
+    return l;
+}
+
+void TrafficLane::join(LaneFollower* f) {
+    if (std::find(followers_.begin(), followers_.end(), f) == followers_.end()) followers_.push_back(f);
+}
+
+void TrafficLane::leave(LaneFollower* f) { std::erase(followers_, f); }
+
+void TrafficLane::describe(engine::Schema<TrafficLane>& s) {
+    s.field("points", &TrafficLane::points)
+        .field("loop", &TrafficLane::loop)
+        .field("stops", &TrafficLane::stops)
+        .field("stopSides", &TrafficLane::stopSides)
+        .field("stopTurning", &TrafficLane::stopTurning);
+}
+CURBSIDE_COMPONENT(TrafficLane)
+
+// --- LaneFollower --------------------------------------------------------------------------
+
+void LaneFollower::join(TrafficLane* l) {
+    if (joined_.get() == l) return;
+    if (auto* old = joined_.get()) old->leave(this);
+    joined_ = engine::Ref<TrafficLane>(l);
+    if (l) l->join(this);
+}
+
+void LaneFollower::on_enable() { join(lane.get()); }
+
+void LaneFollower::on_disable() {
+    join(nullptr);
+    currentSpeed = 0;
+}
+
+void LaneFollower::on_start() {
+    if (TrafficLane* l = lane.get(); l && l->size() > 0) pointIndex = std::clamp(pointIndex, 0, l->size() - 1);
+}
+
+float LaneFollower::progress() const {
+    TrafficLane* l = lane.get();
+    if (!l || l->size() == 0) return 0;
+    int target = std::clamp(pointIndex, 0, l->size() - 1);
+    float to_target = l->length_to(target);
+    if (target == 0 && l->loop) to_target = l->total_length();
+    return to_target - engine::distance(object().position(), l->points[target]);
+}
+
+bool LaneFollower::blocked_ahead() const {
+    TrafficLane* l = lane.get();
+    float total = l->total_length();
+    float mine = progress();
+    for (LaneFollower* other : l->followers()) {
+        if (other == this || !other->is_active_and_enabled()) continue;
+        float gap = other->progress() - mine;
+        if (l->loop && gap < 0) gap += total;
+        if (gap > 0 && gap < minGap) return true;
+    }
+    return false;
+}
+
+bool LaneFollower::pass_stop_line(int stop) {
+    TrafficLane& l = *lane.get();
+    auto& population = sdk::Population::of(runtime());
+    sdk::CrossingSide* side = stop < static_cast<int>(l.stopSides.size()) ? sdk::crossing_side_on(l.stopSides[stop].get()) : nullptr;
+    if (!side) return true;
+    bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
+    if (!may_enter(*side, turning)) {
+        if (!waitingAtStop) ++population.stops;
+        return false;
+    }
+    ++population.junction_entries;
+    bool allowed = turning ? side->cars_turn_allowed() : side->cars_forward_allowed();
+    if (!allowed)
+        population.record({time().time, object().path(), "entered the junction against its light"});
+    if (population.on_junction_entry) population.on_junction_entry(object(), *side, turning);
+    return true;
+}
+
+void LaneFollower::on_frame() {
+    TrafficLane* l = lane.get();
+    join(l);
+    if (!l || l->size() < 2) {
+        currentSpeed = 0;
+        return;
+    }
+    pointIndex = std::clamp(pointIndex, 0, l->size() - 1);
+    if (waitingAtStop) {
+        int stop = l->stop_at(pointIndex);
+        if (stop >= 0 && !pass_stop_line(stop)) {
+            currentSpeed = 0;
+            return;
+        }
+        waitingAtStop = false;
+        pointIndex = (pointIndex + 1) % l->size();
+    }
+    if (blocked_ahead()) {
+        currentSpeed = 0;
+        return;
+    }
+    currentSpeed = maxSpeed;
+    engine::Vec3 here = object().position();
+    engine::Vec3 target = l->points[pointIndex];
+    target.y = here.y;
+    engine::Vec3 to = target - here;
+    float d = to.length();
+    float step = currentSpeed * time().delta;
+    if (step < d) {
+        object().set_position(here + to * (step / d));
+        return;
+    }
+    object().set_position(target);
+    if (d > 1e-4f) {
+        // Face the way it drives, in the ground plane.
+        float yaw = std::atan2(to.x, to.z) * 180 / 3.14159265f;
+        object().set_rotation(engine::Quat::from_euler({0, yaw, 0}));
+    }
+    if (int stop = l->stop_at(pointIndex); stop >= 0 && !pass_stop_line(stop)) {
+        waitingAtStop = true;
+        currentSpeed = 0;
+        return;
+    }
+    int next = pointIndex + 1;
+    if (next >= l->size()) {
+        next = l->loop ? 0 : 1;
+        if (!l->loop) object().set_position(l->points[0]);
+    }
+    pointIndex = next;
+}
+
+// --- TrafficCar and BicycleRider -----------------------------------------------------------
+
+bool TrafficCar::may_enter(const sdk::CrossingSide& side, bool turning) const {
+    bool allowed = turning ? side.cars_turn_allowed() : side.cars_forward_allowed();
+    return allowed && !side.blinking() && side.people_on_crosswalk() == 0;
+}
+
+void TrafficCar::describe(engine::Schema<TrafficCar>& s) { describe_follower(s); }
+CURBSIDE_COMPONENT(TrafficCar)
+
+bool BicycleRider::may_enter(const sdk::CrossingSide& side, bool turning) const {
+    bool allowed = turning ? side.cars_turn_allowed() : side.cars_forward_allowed();
+    return allowed && !side.blinking() && side.people_on_crosswalk() == 0;
+}
+
+void BicycleRider::describe(engine::Schema<BicycleRider>& s) { describe_follower(s); }
+CURBSIDE_COMPONENT(BicycleRider)

@@ -1,0 +1,107 @@
+// Vehicles of the population package: lanes, and the traffic cars and bicycle riders that
+// drive along them and stop at the stop lines of light-controlled junctions.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/Component.hpp"
+#include "engine/Math.hpp"
+#include "engine/Refs.hpp"
+#include "engine/Schema.hpp"
+#include "sdk/Population.hpp"
+
+class LaneFollower;
+
+// A lane: world points in driving order, a closed loop unless `loop` is false (then vehicles
+// at its end start again at its first point). Stop lines sit on points: stops[i] is a point
+// index, stopSides[i] the junction side that governs it and stopTurning[i] whether vehicles
+// turn at that junction (they then need the arrow instead of the straight green).
+class TrafficLane : public engine::Component {
+public:
+    std::vector<engine::Vec3> points;
+    bool loop = true;
+    std::vector<int> stops;
+    std::vector<engine::ObjectRef> stopSides;
+    std::vector<bool> stopTurning;
+
+    int size() const { return static_cast<int>(points.size()); }
+    // Index into stops of the stop line on that point, or -1.
+    int stop_at(int point) const;
+    // Distance along the lane from its first point to a point.
+    float length_to(int point) const;
+    float total_length() const;
+
+    const std::vector<LaneFollower*>& followers() const { return followers_; }
+    void join(LaneFollower* f);
+    void leave(LaneFollower* f);
+    static void describe(engine::Schema<TrafficLane>& s);
+
+private:
+    void measure() const;
+    mutable std::vector<float> lengths_;  // cumulative: lengths_[i] = length_to(i)
+    mutable std::vector<engine::Vec3> measured_;  // the points lengths_ was made from
+    std::vector<LaneFollower*> followers_;
+};
+
+// Something that drives along a lane, keeps its distance to the one ahead and waits at stop
+// lines until its driving decision lets it into the junction.
+class LaneFollower : public engine::Component {
+public:
+    engine::Ref<TrafficLane> lane;
+    int pointIndex = 0;  // the lane point it drives towards
+    float maxSpeed = 8;
+    float minGap = 7;  // distance kept to the vehicle ahead, front to front
+    float currentSpeed = 0;
+    bool insideJunction = false;
+    bool waitingAtStop = false;
+
+    void on_start() override;
+    void on_enable() override;
+    void on_disable() override;
+    void on_frame() override;
+    // Distance along the lane from its first point.
+    float progress() const;
+
+protected:
+    // Whether the vehicle may pass the stop line governed by the side.
+    virtual bool may_enter(const sdk::CrossingSide& side, bool turning) const = 0;
+    template <class T>
+    static void describe_follower(engine::Schema<T>& s);
+
+private:
+    bool blocked_ahead() const;
+    bool pass_stop_line(int stop);
+    void join(TrafficLane* l);
+    engine::Ref<TrafficLane> joined_;
+};
+
+// A car of the traffic: at a stop line it goes only when the side allows its movement
+// (ForwardMoveState going straight, ArrowMoveState turning), the side is not blinking and no
+// pedestrian is on the side's crosswalk.
+class TrafficCar : public LaneFollower {
+public:
+    static void describe(engine::Schema<TrafficCar>& s);
+
+protected:
+    bool may_enter(const sdk::CrossingSide& side, bool turning) const override;
+};
+
+// A bicycle rider: follows its lane and stops at stop lines by the same rules as a car.
+class BicycleRider : public LaneFollower {
+public:
+    static void describe(engine::Schema<BicycleRider>& s);
+
+protected:
+    bool may_enter(const sdk::CrossingSide& side, bool turning) const override;
+};
+
+template <class T>
+void LaneFollower::describe_follower(engine::Schema<T>& s) {
+    s.template field<engine::Ref<TrafficLane>>("lane", &LaneFollower::lane)
+        .template field<int>("pointIndex", &LaneFollower::pointIndex)
+        .template field<float>("maxSpeed", &LaneFollower::maxSpeed)
+        .template field<float>("minGap", &LaneFollower::minGap)
+        .template field<float>("currentSpeed", &LaneFollower::currentSpeed)
+        .template field<bool>("insideJunction", &LaneFollower::insideJunction)
+        .template field<bool>("waitingAtStop", &LaneFollower::waitingAtStop);
+}

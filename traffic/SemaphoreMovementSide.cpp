@@ -1,0 +1,98 @@
+#include "traffic/SemaphoreMovementSide.hpp"
+
+#include <algorithm>
+
+#include "engine/Runtime.hpp"
+#include "sdk/TrafficVehicles.hpp"
+
+void SemaphoreMovementSide::on_create() {
+    // The side lives as long as its lights; a weak handle keeps a late event harmless anyway.
+    engine::Ref<SemaphoreMovementSide> self(this);
+    for (const auto& view : carSemaphores) {
+        auto* v = view.get();
+        if (!v) continue;
+        v->OnCarGreenChanged.add([self](bool s) {
+            if (auto* me = self.get()) me->ChangeForwardMoveState(s);
+        });
+        v->OnArrowChanged.add([self](bool s) {
+            if (auto* me = self.get()) me->ChangeArrowMoveState(s);
+        });
+    }
+    for (const auto& view : peopleSemaphores) {
+        auto* v = view.get();
+        if (!v) continue;
+        v->OnPeopleGreenChanged.add([self](bool s) {
+            if (auto* me = self.get()) me->ChangePeopleMoveState(s);
+        });
+    }
+}
+
+void SemaphoreMovementSide::on_enable() { sdk::Population::of(runtime()).add_side(this); }
+void SemaphoreMovementSide::on_disable() { sdk::Population::of(runtime()).remove_side(this); }
+
+engine::Vec3 SemaphoreMovementSide::side_position() const { return object().position(); }
+
+bool SemaphoreMovementSide::IsPassersbiesMoving() const {
+    for (const auto& p : passersbies)
+        if (auto* w = p.get(); w && w->currentSpeed >= 0.1f) return true;
+    return false;
+}
+
+engine::Sequence SemaphoreMovementSide::StopInside(engine::Ref<PedestrianWalker> walker) {
+    co_await engine::seconds(1);
+    auto* w = walker.get();
+    if (!w) co_return;
+    w->insideJunction = false;
+    w->redLight = false;
+    w->animState = w->lastState;
+}
+
+void SemaphoreMovementSide::on_trigger_enter(const engine::Contact& contact) {
+    if (contact.other_tag() != "People") return;
+    if (auto* w = sdk::find_up<PedestrianWalker>(contact.other_object)) passersbies.emplace_back(w);
+}
+
+void SemaphoreMovementSide::on_trigger_stay(const engine::Contact& contact) {
+    const std::string& tag = contact.other_tag();
+    if (tag == "People") {
+        if (auto* w = sdk::find_up<PedestrianWalker>(contact.other_object)) {
+            w->insideJunction = true;
+            w->redLight = !peopleMoveState;
+        }
+    }
+    if (tag == "Car") {
+        if (auto* car = sdk::find_up<TrafficCar>(contact.other_object)) car->insideJunction = true;
+    }
+    if (tag == "Bcycle") {
+        if (auto* rider = sdk::find_up<BicycleRider>(contact.other_object)) rider->insideJunction = true;
+    }
+}
+
+void SemaphoreMovementSide::on_trigger_exit(const engine::Contact& contact) {
+    const std::string& tag = contact.other_tag();
+    if (tag == "Car") {
+        if (auto* car = sdk::find_up<TrafficCar>(contact.other_object)) car->insideJunction = false;
+    }
+    if (tag == "Bcycle") {
+        if (auto* rider = sdk::find_up<BicycleRider>(contact.other_object)) rider->insideJunction = false;
+    }
+    if (tag == "People") {
+        auto* w = sdk::find_up<PedestrianWalker>(contact.other_object);
+        if (!w) return;
+        start_sequence("StopInside", StopInside(engine::Ref<PedestrianWalker>(w)));
+        auto it = std::find_if(passersbies.begin(), passersbies.end(),
+                               [w](const engine::Ref<PedestrianWalker>& p) { return p.get() == w; });
+        if (it != passersbies.end()) passersbies.erase(it);
+    }
+}
+
+void SemaphoreMovementSide::describe(engine::Schema<SemaphoreMovementSide>& s) {
+    s.field("passersbies", &SemaphoreMovementSide::passersbies)
+        .field("arrowMoveState", &SemaphoreMovementSide::arrowMoveState)
+        .field("forwardMoveState", &SemaphoreMovementSide::forwardMoveState)
+        .field("peopleMoveState", &SemaphoreMovementSide::peopleMoveState)
+        .field("flicker", &SemaphoreMovementSide::flicker)
+        .field("carSemaphores", &SemaphoreMovementSide::carSemaphores)
+        .field("peopleSemaphores", &SemaphoreMovementSide::peopleSemaphores);
+}
+CURBSIDE_COMPONENT(SemaphoreMovementSide)

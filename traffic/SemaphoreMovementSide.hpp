@@ -1,0 +1,54 @@
+// One approach of a light-controlled junction. It keeps three permissions from the events of
+// the lights facing it (cars straight, cars turning, pedestrians crossing), and its trigger over
+// the crosswalk tracks the pedestrians on it and marks cars, bicycles and pedestrians as inside
+// the junction. The population reads it through sdk::CrossingSide.
+#pragma once
+#include <vector>
+
+#include "engine/Component.hpp"
+#include "engine/Refs.hpp"
+#include "engine/Schema.hpp"
+#include "engine/Sequence.hpp"
+#include "sdk/Population.hpp"
+#include "sdk/PopulationWalkers.hpp"
+#include "traffic/ViewCarSemaphore.hpp"
+#include "traffic/ViewPeopleSemaphore.hpp"
+
+class SemaphoreMovementSide : public engine::Component, public sdk::CrossingSide {
+public:
+    std::vector<engine::Ref<PedestrianWalker>> passersbies;  // in order of entry
+    bool arrowMoveState = false;
+    bool forwardMoveState = false;
+    bool peopleMoveState = false;
+    bool flicker = false;  // read by the traffic cars; nothing sets it
+    std::vector<engine::Ref<ViewCarSemaphore>> carSemaphores;
+    std::vector<engine::Ref<ViewPeopleSemaphore>> peopleSemaphores;
+
+    bool ArrowMoveState() const { return arrowMoveState; }
+    bool ForwardMoveState() const { return forwardMoveState; }
+    bool PeopleMoveState() const { return peopleMoveState; }
+    int PassersbiesOnCrosswalk() const { return static_cast<int>(passersbies.size()); }
+
+    void ChangeForwardMoveState(bool state) { forwardMoveState = state; }
+    void ChangeArrowMoveState(bool state) { arrowMoveState = state; }
+    void ChangePeopleMoveState(bool state) { peopleMoveState = state; }
+    bool IsPassersbiesMoving() const;
+    engine::Sequence StopInside(engine::Ref<PedestrianWalker> walker);
+
+    void on_create() override;
+    void on_enable() override;
+    void on_disable() override;
+    void on_trigger_enter(const engine::Contact& contact) override;
+    void on_trigger_stay(const engine::Contact& contact) override;
+    void on_trigger_exit(const engine::Contact& contact) override;
+
+    // sdk::CrossingSide
+    bool cars_forward_allowed() const override { return ForwardMoveState(); }
+    bool cars_turn_allowed() const override { return ArrowMoveState(); }
+    bool people_allowed() const override { return PeopleMoveState(); }
+    bool blinking() const override { return flicker; }
+    int people_on_crosswalk() const override { return PassersbiesOnCrosswalk(); }
+    engine::Vec3 side_position() const override;
+
+    static void describe(engine::Schema<SemaphoreMovementSide>& s);
+};

@@ -1,0 +1,82 @@
+#include "traffic/StandardSemaphoreSystem.hpp"
+
+void StandardSemaphoreSystem::Setup() {
+    OneWaySemaphoreSystem::Setup();
+    for (const auto& l : secondWayCarLights)
+        if (auto* v = l.get()) v->ChangeRed(true);
+    cachedWay = blockFirstWay;
+}
+
+void StandardSemaphoreSystem::SelectWay() { curCarLights = blockFirstWay ? firstWayCarLights : secondWayCarLights; }
+
+void StandardSemaphoreSystem::ChangeSemaphoreState() {
+    if (semState >= 1) blockFirstWay = !blockFirstWay;
+    else blockFirstWay = cachedWay;
+    SetFlow();
+}
+
+void StandardSemaphoreSystem::SetFlow() {
+    semState = (semState + 1) % 6;
+    SelectWay();
+    if (semState <= 2) {
+        flickType = FlickType::CarGreen;
+        start_sequence("YellowOn", YellowOn());
+    } else if (semState <= 4) {
+        flickType = FlickType::Arrow;
+        start_sequence("Arrow", Arrow());
+    } else {
+        flickType = FlickType::PeopleGreen;
+        start_sequence("PeopleLights", PeopleLights());
+    }
+}
+
+engine::Sequence StandardSemaphoreSystem::Arrow() {
+    for (const auto& l : curCarLights)
+        if (auto* v = l.get()) v->ChangeArrow(true);
+    co_await engine::seconds(arrowTime);
+    StartFlick();
+}
+
+void StandardSemaphoreSystem::Flick() {
+    if (flickType != FlickType::Arrow) {
+        OneWaySemaphoreSystem::Flick();
+        return;
+    }
+    bool off = FlipFlicker();
+    for (const auto& l : curCarLights)
+        if (auto* v = l.get()) v->ChangeArrowEmission(!off);
+    if (off) ++currentFlickCount;
+}
+
+void StandardSemaphoreSystem::EndFlick() {
+    greenFlicking = false;
+    switch (flickType) {
+        case FlickType::CarGreen:
+            for (const auto& l : curCarLights) {
+                if (auto* v = l.get()) {
+                    v->ChangeGreen(false);
+                    v->ChangeYellow(true);
+                }
+            }
+            start_sequence("YellowOff", YellowOff());
+            break;
+        case FlickType::PeopleGreen:
+            for (const auto& l : allPeopleLights) {
+                if (auto* v = l.get()) {
+                    v->ChangeGreen(false);
+                    v->ChangeRed(true);
+                }
+            }
+            semState = 0;
+            start_sequence("Red", Red());
+            break;
+        case FlickType::Arrow:
+            for (const auto& l : curCarLights)
+                if (auto* v = l.get()) v->ChangeArrow(false);
+            start_sequence("Red", Red());
+            break;
+    }
+}
+
+void StandardSemaphoreSystem::describe(engine::Schema<StandardSemaphoreSystem>& s) { describe_standard(s); }
+CURBSIDE_COMPONENT(StandardSemaphoreSystem)

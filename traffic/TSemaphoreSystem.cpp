@@ -1,0 +1,206 @@
+#include "traffic/TSemaphoreSystem.hpp"
+
+#include "engine/Time.hpp"
+#include "sdk/Population.hpp"
+
+template <class Fn>
+void TSemaphoreSystem::each_people_light(Fn fn) {
+    for (const auto& l : firstWayPeopleLights)
+        if (auto* v = l.get()) fn(*v);
+    for (const auto& l : secondWayPeopleLights)
+        if (auto* v = l.get()) fn(*v);
+}
+
+void TSemaphoreSystem::on_create() {
+    for (const auto& l : firstWayCarLights)
+        if (auto* v = l.get()) v->ChangeRed(true);
+    for (const auto& l : secondWayCarLights)
+        if (auto* v = l.get()) v->ChangeRed(true);
+    each_people_light([](ViewPeopleSemaphore& v) { v.ChangeRed(true); });
+}
+
+void TSemaphoreSystem::on_frame() {
+    if (!greenFlicking) return;
+    if (currentFlickCount >= maxFlickCount) {
+        EndFlick();
+        return;
+    }
+    currentFlickRate -= time().delta;
+    if (currentFlickRate < 0) Flick();
+}
+
+void TSemaphoreSystem::on_trigger_stay(const engine::Contact& contact) { sdk::mark_inside_junction(contact, true); }
+void TSemaphoreSystem::on_trigger_exit(const engine::Contact& contact) { sdk::mark_inside_junction(contact, false); }
+
+void TSemaphoreSystem::SetFlow() {
+    switch (semState) {
+        case 0:
+            curCarLights = firstWayCarLights;
+            start_sequence("YellowOn", YellowOn());
+            break;
+        case 1:
+            start_sequence("Arrow", Arrow());
+            break;
+        case 2:
+            curCarLights = secondWayCarLights;
+            start_sequence("Arrow", Arrow());
+            break;
+        case 3:
+            start_sequence("PeopleLights", PeopleLights());
+            break;
+        default:
+            break;
+    }
+}
+
+void TSemaphoreSystem::ChangeSemaphoreState() {
+    semState = (semState + 1) % 4;
+    SetFlow();
+}
+
+void TSemaphoreSystem::StartFlick() {
+    greenFlicking = true;
+    currentFlickCount = 0;
+    currentFlickRate = flickRate;
+}
+
+void TSemaphoreSystem::Flick() {
+    currentFlickRate = flickRate;
+    bool old = currentFlickerState;
+    currentFlickerState = !old;
+    bool on = !old;
+    switch (semState) {
+        case 0:
+            for (const auto& l : curCarLights)
+                if (auto* v = l.get()) v->ChangeGreenEmission(on);
+            for (const auto& l : secondWayPeopleLights)
+                if (auto* v = l.get()) v->ChangeGreenEmission(on);
+            break;
+        case 1:
+        case 2:
+            for (const auto& l : curCarLights)
+                if (auto* v = l.get()) v->ChangeArrowEmission(on);
+            break;
+        case 3:
+            // Here the blinking is announced: crossing sides follow the lamp.
+            each_people_light([on](ViewPeopleSemaphore& v) { v.ChangeGreen(on); });
+            break;
+        default:
+            break;
+    }
+    if (old) ++currentFlickCount;
+}
+
+void TSemaphoreSystem::EndFlick() {
+    greenFlicking = false;
+    switch (semState) {
+        case 0:
+            for (const auto& l : curCarLights) {
+                if (auto* v = l.get()) {
+                    v->ChangeGreen(false);
+                    v->ChangeYellow(true);
+                }
+            }
+            for (const auto& l : secondWayPeopleLights) {
+                if (auto* v = l.get()) {
+                    v->ChangeGreen(false);
+                    v->ChangeRed(true);
+                }
+            }
+            start_sequence("YellowOff", YellowOff());
+            break;
+        case 1:
+        case 2:
+            for (const auto& l : curCarLights)
+                if (auto* v = l.get()) v->ChangeArrow(false);
+            start_sequence("Red", Red());
+            break;
+        case 3:
+            each_people_light([](ViewPeopleSemaphore& v) {
+                v.ChangeGreen(false);
+                v.ChangeRed(true);
+            });
+            start_sequence("Red", Red());
+            break;
+        default:
+            break;
+    }
+}
+
+engine::Sequence TSemaphoreSystem::YellowOn() {
+    for (const auto& l : curCarLights)
+        if (auto* v = l.get()) v->ChangeYellow(true);
+    co_await engine::seconds(yellowTime);
+    start_sequence("Green", Green());
+}
+
+engine::Sequence TSemaphoreSystem::Green() {
+    for (const auto& l : curCarLights) {
+        if (auto* v = l.get()) {
+            v->ChangeRed(false);
+            v->ChangeYellow(false);
+            v->ChangeGreen(true);
+        }
+    }
+    for (const auto& l : secondWayPeopleLights) {
+        if (auto* v = l.get()) {
+            v->ChangeRed(false);
+            v->ChangeGreen(true);
+        }
+    }
+    co_await engine::seconds(greenTime);
+    StartFlick();
+}
+
+engine::Sequence TSemaphoreSystem::Arrow() {
+    for (const auto& l : curCarLights)
+        if (auto* v = l.get()) v->ChangeArrow(true);
+    co_await engine::seconds(arrowTime);
+    StartFlick();
+}
+
+engine::Sequence TSemaphoreSystem::PeopleLights() {
+    each_people_light([](ViewPeopleSemaphore& v) {
+        v.ChangeRed(false);
+        v.ChangeGreen(true);
+    });
+    co_await engine::seconds(peopleTime);
+    StartFlick();
+}
+
+engine::Sequence TSemaphoreSystem::YellowOff() {
+    for (const auto& l : curCarLights)
+        if (auto* v = l.get()) v->ChangeYellow(true);
+    co_await engine::seconds(yellowTime);
+    for (const auto& l : curCarLights)
+        if (auto* v = l.get()) v->ChangeYellow(false);
+    start_sequence("Red", Red());
+}
+
+engine::Sequence TSemaphoreSystem::Red() {
+    for (const auto& l : curCarLights)
+        if (auto* v = l.get()) v->ChangeRed(true);
+    co_await engine::seconds(redTime);
+    ChangeSemaphoreState();
+}
+
+void TSemaphoreSystem::describe(engine::Schema<TSemaphoreSystem>& s) {
+    s.field("semState", &TSemaphoreSystem::semState)
+        .field("currentFlickCount", &TSemaphoreSystem::currentFlickCount)
+        .field("currentFlickRate", &TSemaphoreSystem::currentFlickRate)
+        .field("greenFlicking", &TSemaphoreSystem::greenFlicking)
+        .field("currentFlickerState", &TSemaphoreSystem::currentFlickerState)
+        .field("curCarLights", &TSemaphoreSystem::curCarLights)
+        .field("firstWayCarLights", &TSemaphoreSystem::firstWayCarLights)
+        .field("secondWayCarLights", &TSemaphoreSystem::secondWayCarLights)
+        .field("firstWayPeopleLights", &TSemaphoreSystem::firstWayPeopleLights)
+        .field("secondWayPeopleLights", &TSemaphoreSystem::secondWayPeopleLights)
+        .field("greenTime", &TSemaphoreSystem::greenTime)
+        .field("yellowTime", &TSemaphoreSystem::yellowTime)
+        .field("redTime", &TSemaphoreSystem::redTime)
+        .field("peopleTime", &TSemaphoreSystem::peopleTime)
+        .field("flickRate", &TSemaphoreSystem::flickRate)
+        .field("arrowTime", &TSemaphoreSystem::arrowTime)
+        .field("maxFlickCount", &TSemaphoreSystem::maxFlickCount);
+}
+CURBSIDE_COMPONENT(TSemaphoreSystem)

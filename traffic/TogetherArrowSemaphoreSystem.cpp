@@ -1,0 +1,67 @@
+#include "traffic/TogetherArrowSemaphoreSystem.hpp"
+
+void TogetherArrowSemaphoreSystem::SetFlow() {
+    semState = (semState + 1) % 4;
+    SelectWay();
+    if (semState == 3) {
+        flickType = FlickType::PeopleGreen;
+        start_sequence("PeopleLights", PeopleLights());
+    } else {
+        flickType = FlickType::CarGreen;
+        start_sequence("YellowOn", YellowOn());
+    }
+}
+
+engine::Sequence TogetherArrowSemaphoreSystem::Green() {
+    for (const auto& l : curCarLights) {
+        if (auto* v = l.get()) {
+            v->ChangeRed(false);
+            v->ChangeYellow(false);
+            v->ChangeGreen(true);
+            v->ChangeArrow(true);
+        }
+    }
+    co_await engine::seconds(greenTime);
+    StartFlick();
+}
+
+void TogetherArrowSemaphoreSystem::Flick() {
+    if (flickType != FlickType::CarGreen) {
+        OneWaySemaphoreSystem::Flick();
+        return;
+    }
+    bool off = FlipFlicker();
+    for (const auto& l : curCarLights) {
+        if (auto* v = l.get()) {
+            v->ChangeGreenEmission(!off);
+            v->ChangeArrowEmission(!off);
+        }
+    }
+    if (off) ++currentFlickCount;
+}
+
+void TogetherArrowSemaphoreSystem::EndFlick() {
+    greenFlicking = false;
+    if (flickType == FlickType::CarGreen) {
+        for (const auto& l : curCarLights) {
+            if (auto* v = l.get()) {
+                v->ChangeGreen(false);
+                v->ChangeArrow(false);
+                v->ChangeYellow(true);
+            }
+        }
+        start_sequence("YellowOff", YellowOff());
+    } else if (flickType == FlickType::PeopleGreen) {
+        for (const auto& l : allPeopleLights) {
+            if (auto* v = l.get()) {
+                v->ChangeGreen(false);
+                v->ChangeRed(true);
+            }
+        }
+        semState = 0;
+        start_sequence("Red", Red());
+    }
+}
+
+void TogetherArrowSemaphoreSystem::describe(engine::Schema<TogetherArrowSemaphoreSystem>& s) { describe_standard(s); }
+CURBSIDE_COMPONENT(TogetherArrowSemaphoreSystem)
