@@ -1,0 +1,68 @@
+// The garage's vehicle list: shows one vehicle at the display point, browses the list,
+// buys locked vehicles with coins and saves the chosen one as "TruckID".
+//
+// Two browsing styles share the list; the scene binds one of them:
+//   browse then choose (ileri, geri, BuyCar, SelectCar) moves `secilenarac` only and
+//     saves the choice in SelectCar, for an owned vehicle;
+//   select while browsing (NextCar, PrevCar, guncelle, OpenCustomizeMenu, GoToCustomize)
+//     moves `ID` and saves "TruckID" at every step.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/Component.hpp"
+#include "engine/Schema.hpp"
+#include "engine/Widgets.hpp"
+
+class T_Money;
+
+class VehicleSelect : public engine::Component {
+public:
+    static engine::Ref<VehicleSelect> instance;
+
+    std::vector<engine::TemplateRef> vehicles;  // one per vehicle number, each tagged "Player"
+    engine::ObjectRef point;                    // display point
+    std::vector<int> Values;                    // prices, same order as vehicles
+    engine::ObjectRef Lock;
+    engine::ObjectRef unlokc;
+    engine::ObjectRef Buy;
+    engine::ObjectRef Shop;
+    engine::Ref<engine::Text> vehiclePriceText;
+    engine::ObjectRef Loading;
+    engine::ObjectRef uyar;
+    engine::ObjectRef mainMenu;
+    engine::ObjectRef customizeMenu;
+    engine::ObjectRef selectButtons;
+
+    int ID = 0;
+    int secilenarac = 0;
+    int karac = 0;
+    engine::Ref<T_Money> tMoney;
+
+    void on_start() override;
+    void on_frame() override;
+
+    void ileri();
+    void geri();
+    void NextCar();
+    void PrevCar();
+    void guncelle();
+    void SelectCar();
+    void BuyCar();
+    void buyFromShop();
+    void hoems();
+    void OpenCustomizeMenu();
+    void GoToCustomize(engine::ObjectRef target);
+
+    // "Truck" + n holds 3.
+    bool owned(int n) const;
+    static void describe(engine::Schema<VehicleSelect>& s);
+
+private:
+    int count() const { return static_cast<int>(vehicles.size()); }
+    void show_vehicle(int k);
+    void show_price(int k);
+    void set_lock_widgets(bool is_owned);
+    void replace_shown_vehicle(int k);
+    void show_browsed();
+};
