@@ -1,0 +1,3 @@
+#include "garage/T_ExhaustSelection.hpp"
+
+CURBSIDE_COMPONENT(T_ExhaustSelection)

@@ -1,0 +1,3 @@
+#include "garage/T_GuardSelection.hpp"
+
+CURBSIDE_COMPONENT(T_GuardSelection)

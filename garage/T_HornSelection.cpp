@@ -1,0 +1,3 @@
+#include "garage/T_HornSelection.hpp"
+
+CURBSIDE_COMPONENT(T_HornSelection)

@@ -1,0 +1,3 @@
+#include "garage/T_RingSelection.hpp"
+
+CURBSIDE_COMPONENT(T_RingSelection)

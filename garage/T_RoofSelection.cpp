@@ -1,0 +1,3 @@
+#include "garage/T_RoofSelection.hpp"
+
+CURBSIDE_COMPONENT(T_RoofSelection)

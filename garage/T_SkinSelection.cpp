@@ -1,0 +1,3 @@
+#include "garage/T_SkinSelection.hpp"
+
+CURBSIDE_COMPONENT(T_SkinSelection)

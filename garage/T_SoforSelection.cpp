@@ -1,0 +1,3 @@
+#include "garage/T_SoforSelection.hpp"
+
+CURBSIDE_COMPONENT(T_SoforSelection)
