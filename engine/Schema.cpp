@@ -257,6 +257,12 @@ std::optional<std::string> FieldTraits<Binding>::check(const json& j, const Load
     std::string target = j["target"], comp = j["component"], handler = j["handler"];
     const auto* types = ctx.object_types(target);
     if (!types) return "no object at \"" + target + "\"";
+    if (comp == kObjectBinding) {
+        if (handler != kSetActive) return "a GameObject binding's handler is \"SetActive\", found \"" + handler + "\"";
+        json arg = j.contains("arg") ? j["arg"] : json();
+        if (arg.is_null() || arg.is_boolean()) return std::nullopt;
+        return "GameObject.SetActive argument: expected true or false, found " + arg.dump();
+    }
     const ComponentType* type = Registry::instance().find(comp);
     if (!type) return "unknown component type \"" + comp + "\"";
     bool present = false;
@@ -277,8 +283,12 @@ Binding FieldTraits<Binding>::read(const json& j, const LoadContext& ctx) {
     b.target = ObjectRef(ctx.object(j["target"].get<std::string>()));
     b.component = j["component"];
     b.handler = j["handler"];
-    const ComponentType* type = Registry::instance().find(b.component);
     json arg = j.contains("arg") ? j["arg"] : json();
+    if (b.component == kObjectBinding) {
+        if (arg.is_boolean()) b.arg = arg.get<bool>();
+        return b;
+    }
+    const ComponentType* type = Registry::instance().find(b.component);
     if (type && !arg.is_null())
         if (const HandlerInfo* h = type->handler(b.handler)) b.arg = read_arg(h->arg, arg, ctx);
     return b;
@@ -292,6 +302,11 @@ std::string FieldTraits<Binding>::text(const Binding& v) {
 void Binding::invoke(const HandlerArg& dynamic) const {
     SceneObject* o = target.get();
     if (!o) return;
+    if (component == kObjectBinding) {
+        const bool* on = std::get_if<bool>(std::holds_alternative<std::monostate>(arg) ? &dynamic : &arg);
+        if (on) o->set_active(*on);
+        return;
+    }
     const ComponentType* type = Registry::instance().find(component);
     if (!type) return;
     const HandlerInfo* h = type->handler(handler);

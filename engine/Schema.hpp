@@ -105,6 +105,10 @@ private:
 
 // A button's (or slider's) click target as written in a scene file:
 //   {"target": "Canvas/Panel", "component": "Success", "handler": "Continue", "arg": 2}
+// or one that shows or hides the target object itself (a panel's open and close buttons):
+//   {"target": "Canvas/Pause", "component": "GameObject", "handler": "SetActive", "arg": true}
+inline constexpr const char* kObjectBinding = "GameObject";
+inline constexpr const char* kSetActive = "SetActive";
 struct Binding {
     ObjectRef target;
     std::string component;
