@@ -4,8 +4,8 @@
 // frames (never from inside a call into the SDK), once the game has asked for that with
 // set_raise_ad_events_on_main_thread.
 //
-// What ships is a local simulated ad network (AdNetwork below): loads complete after a short
-// delay with a fill rate, full-screen ads show as an overlay that closes when the ad has
+// What ships is a local simulated ad network (sdk/AdNetwork.hpp): loads complete after a
+// short delay with a fill rate, full-screen ads show as an overlay that closes when the ad has
 // played or when the player closes it, paid events carry micro-unit values. Scenarios get
 // ScriptedAds (sdk/AdsDouble.hpp), the same network driven by scenario commands.
 #pragma once
