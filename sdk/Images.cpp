@@ -37,22 +37,23 @@ namespace sdk {
 
 namespace {
 
-// Reads at most max_bytes + 1 bytes, so an oversized file is noticed without reading it all.
+// Reads the whole file when it is no larger than max_bytes; a file that grows meanwhile is
+// read only up to its size at the start.
 bool read_limited(const std::string& path, std::uintmax_t max_bytes, std::vector<unsigned char>& out,
                   std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
         why = "cannot be read";
         return false;
     }
-    out.resize(static_cast<std::size_t>(max_bytes) + 1);
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    out.resize(static_cast<std::size_t>(in.gcount()));
-    if (out.size() > max_bytes) {
+    if (size > max_bytes) {
         why = "is larger than " + std::to_string(max_bytes) + " bytes";
         return false;
     }
-    if (in.bad()) {
+    std::ifstream in(path, std::ios::binary);
+    out.resize(static_cast<std::size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()))) {
         why = "cannot be read";
         return false;
     }
