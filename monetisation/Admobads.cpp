@@ -13,9 +13,10 @@ engine::Ref<Admobads> Admobads::_instance;
 
 namespace {
 
-// The network whose initialisation _isInitialized records: a new runtime (a test, another
-// scenario file in the same process) brings a network of its own that needs initialising.
-const sdk::Ads* initialized_network = nullptr;
+// The controller whose start initialised the SDK. In the game it lives as long as the
+// process; a test's runtime ends with its controller, and the next runtime's network needs
+// initialising again although _isInitialized is process-wide.
+engine::Ref<Admobads> initialized_by;
 
 std::string response_text(const sdk::ResponseInfo* info) { return info ? info->to_string() : std::string(); }
 
@@ -100,7 +101,7 @@ void Admobads::on_create() {
 void Admobads::on_start() {
     if (Instance() != this) return;
     auto* ads = runtime().service<sdk::Ads>();
-    if (_isInitialized && initialized_network == ads) return;
+    if (_isInitialized && initialized_by.get()) return;
     _isInitialized = false;
     if (!ads) {
         log().error("Admobads: no ads service; the ad request is ignored.");
@@ -110,7 +111,7 @@ void Admobads::on_start() {
     ads->set_raise_ad_events_on_main_thread(true);
     log().info("Google Mobile Ads Initializing.");
     auto self = weak_self();
-    ads->initialize([self, ads](const sdk::InitializationStatus* status) {
+    ads->initialize([self](const sdk::InitializationStatus* status) {
         auto a = self.lock();
         if (!a) return;
         if (!status) {
@@ -122,7 +123,7 @@ void Admobads::on_start() {
                 a->log().info("Adapter " + name + " is " + sdk::adapter_state_name(state));
         a->log().info("Google Mobile Ads initialization complete.");
         _isInitialized = true;
-        initialized_network = ads;
+        initialized_by = engine::Ref<Admobads>(a.get());
     });
 }
 
@@ -562,6 +563,7 @@ CURBSIDE_COMPONENT(Admobads)
 // expect admob available true|false       IsRewardVideoAvailable
 // expect admob holds FORMAT true|false    an ad (the banner view) of that format is held
 // expect admob instance PATH|none         the object of the surviving controller
+// expect admob count N                    Admobads components in the loaded scenes
 namespace {
 
 using Args = std::vector<std::string>;
@@ -607,7 +609,7 @@ void admob_commands(engine::ScenarioRunner& runner) {
         [recorded](engine::ScenarioRunner& r, const Args& a) -> std::string {
             const char* usage =
                 "usage: expect admob callbacks none|\"VALUES\", expect admob pending|available true|false, "
-                "expect admob holds FORMAT true|false, expect admob instance PATH|none";
+                "expect admob holds FORMAT true|false, expect admob instance PATH|none, expect admob count N";
             auto* ads = Admobads::Instance();
             if (a.size() == 2 && a[0] == "callbacks") {
                 std::string found = values_text(recorded->values);
@@ -621,6 +623,10 @@ void admob_commands(engine::ScenarioRunner& runner) {
                 if (!ads) return "expected the controller on \"" + a[1] + "\", found none";
                 if (&ads->object() == o) return {};
                 return "expected the controller on \"" + a[1] + "\", found it on \"" + ads->object().name + "\"";
+            }
+            if (a.size() == 2 && a[0] == "count") {
+                std::string found = std::to_string(r.runtime().find_components<Admobads>(true).size());
+                return found == a[1] ? std::string() : "expected " + a[1] + " Admobads, found " + found;
             }
             if (!ads) return "expected a controller, found none";
             if (a.size() == 2 && a[0] == "pending") return expect_bool("a pending callback", bool(ads->OnCompleteMethod), a[1]);
