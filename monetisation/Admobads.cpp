@@ -18,7 +18,9 @@ namespace {
 // initialising again although _isInitialized is process-wide.
 engine::Ref<Admobads> initialized_by;
 
-std::string response_text(const sdk::ResponseInfo* info) { return info ? info->to_string() : std::string(); }
+std::string response_text(const sdk::ResponseInfo* info) {
+    return info ? info->to_string() : std::string();
+}
 
 // Numbers as the log shows them: 10, 2.5.
 std::string amount_text(double v) {
@@ -32,7 +34,8 @@ std::string amount_text(double v) {
 bool removeads_set(const Admobads& a) { return a.store().get_int("RemoveAds") != 0; }
 
 std::string paid_text(const char* what, const sdk::AdValue& v) {
-    return std::string(what) + " paid " + std::to_string(v.value_micros) + " " + v.currency_code + ".";
+    return std::string(what) + " paid " + std::to_string(v.value_micros) + " " + v.currency_code +
+           ".";
 }
 
 }  // namespace
@@ -83,7 +86,8 @@ void Admobads::on_create() {
     // The first controller survives. Counting every live controller, as a plain count would,
     // lets two in one scene destroy each other and leave the game with none.
     Admobads* first = Instance();
-    if (first && first != this && &first->runtime() == &runtime() && !first->object().destroy_pending()) {
+    if (first && first != this && &first->runtime() == &runtime() &&
+        !first->object().destroy_pending()) {
         set_enabled(false);
         runtime().destroy(&object());
         return;
@@ -137,26 +141,28 @@ void Admobads::LoadAdOpen() {
     if (!ads) return;
     auto self = weak_self();
     std::string unit = sdk::ad_unit(runtime().app(), sdk::AdFormat::AppOpen, OpenAdmob);
-    ads->load_app_open(unit, sdk::ScreenOrientation::LandscapeLeft, request,
-                       [self](std::shared_ptr<sdk::AppOpenAd> ad, const sdk::AdError* error) {
-                           auto a = self.lock();
-                           if (!a) return;
-                           if (error) {
-                               a->log().error("App open ad failed to load an ad with error : " + error->message);
-                               return;
-                           }
-                           if (!ad) {
-                               a->log().error(
-                                   "Unexpected error: App open ad load event fired with  null ad and null error.");
-                               return;
-                           }
-                           a->log().info("App open ad loaded with response : " + response_text(ad->response_info()));
-                           // Two loads in flight: the later answer replaces the earlier ad.
-                           if (a->_appOpenAd && a->_appOpenAd != ad) a->_appOpenAd->destroy();
-                           a->_appOpenAd = ad;
-                           a->_expireTime = a->sdk_ads()->now() + a->TIMEOUT;
-                           a->RegisterEventHandlers(ad);
-                       });
+    ads->load_app_open(
+        unit, sdk::ScreenOrientation::LandscapeLeft, request,
+        [self](std::shared_ptr<sdk::AppOpenAd> ad, const sdk::AdError* error) {
+            auto a = self.lock();
+            if (!a) return;
+            if (error) {
+                a->log().error("App open ad failed to load an ad with error : " + error->message);
+                return;
+            }
+            if (!ad) {
+                a->log().error(
+                    "Unexpected error: App open ad load event fired with  null ad and null error.");
+                return;
+            }
+            a->log().info("App open ad loaded with response : " +
+                          response_text(ad->response_info()));
+            // Two loads in flight: the later answer replaces the earlier ad.
+            if (a->_appOpenAd && a->_appOpenAd != ad) a->_appOpenAd->destroy();
+            a->_appOpenAd = ad;
+            a->_expireTime = a->sdk_ads()->now() + a->TIMEOUT;
+            a->RegisterEventHandlers(ad);
+        });
 }
 
 void Admobads::DestroyAdopen() {
@@ -208,7 +214,8 @@ void Admobads::RegisterEventHandlers(const std::shared_ptr<sdk::AppOpenAd>& ad) 
     };
     e.failed_to_open = [self](const sdk::AdError& error) {
         if (auto a = self.lock()) {
-            a->log().error("App open ad failed to open full screen content with error : " + error.message);
+            a->log().error("App open ad failed to open full screen content with error : " +
+                           error.message);
             a->LoadAdOpen();
         }
     };
@@ -243,11 +250,13 @@ void Admobads::ListenToAdEvents() {
     auto& b = *_bannerView;
     b.loaded = [self] {
         if (auto a = self.lock())
-            a->log().info("Banner view loaded an ad with response : " +
-                          response_text(a->_bannerView ? a->_bannerView->response_info() : nullptr));
+            a->log().info(
+                "Banner view loaded an ad with response : " +
+                response_text(a->_bannerView ? a->_bannerView->response_info() : nullptr));
     };
     b.load_failed = [self](const sdk::AdError& error) {
-        if (auto a = self.lock()) a->log().error("Banner view failed to load an ad with error : " + error.message);
+        if (auto a = self.lock())
+            a->log().error("Banner view failed to load an ad with error : " + error.message);
     };
     b.paid = [self](const sdk::AdValue& v) {
         if (auto a = self.lock()) {
@@ -298,22 +307,26 @@ void Admobads::LoadAdInter() {
     if (!ads) return;
     auto self = weak_self();
     std::string unit = sdk::ad_unit(runtime().app(), sdk::AdFormat::Interstitial, InterAdmob);
-    ads->load_interstitial(unit, request, [self](std::shared_ptr<sdk::InterstitialAd> ad, const sdk::AdError* error) {
-        auto a = self.lock();
-        if (!a) return;
-        if (error) {
-            a->log().error("Interstitial ad failed to load an ad with error : " + error->message);
-            return;
-        }
-        if (!ad) {
-            a->log().error("Unexpected error: Interstitial load event fired with null ad and null error.");
-            return;
-        }
-        a->log().info("Interstitial ad loaded with response : " + response_text(ad->response_info()));
-        if (a->_interstitialAd && a->_interstitialAd != ad) a->_interstitialAd->destroy();
-        a->_interstitialAd = ad;
-        a->RegisterEventHandlers(ad);
-    });
+    ads->load_interstitial(
+        unit, request, [self](std::shared_ptr<sdk::InterstitialAd> ad, const sdk::AdError* error) {
+            auto a = self.lock();
+            if (!a) return;
+            if (error) {
+                a->log().error("Interstitial ad failed to load an ad with error : " +
+                               error->message);
+                return;
+            }
+            if (!ad) {
+                a->log().error(
+                    "Unexpected error: Interstitial load event fired with null ad and null error.");
+                return;
+            }
+            a->log().info("Interstitial ad loaded with response : " +
+                          response_text(ad->response_info()));
+            if (a->_interstitialAd && a->_interstitialAd != ad) a->_interstitialAd->destroy();
+            a->_interstitialAd = ad;
+            a->RegisterEventHandlers(ad);
+        });
 }
 
 void Admobads::ShowAdInter() {
@@ -336,7 +349,8 @@ void Admobads::RegisterEventHandlers(const std::shared_ptr<sdk::InterstitialAd>&
     e.paid = [self](const sdk::AdValue& v) {
         if (auto a = self.lock()) {
             a->log().info(paid_text("Interstitial ad", v));
-            a->report_revenue(a->_interstitialAd ? a->_interstitialAd->response_info() : nullptr, v);
+            a->report_revenue(a->_interstitialAd ? a->_interstitialAd->response_info() : nullptr,
+                              v);
         }
     };
     e.impression = [self] {
@@ -356,7 +370,8 @@ void Admobads::RegisterEventHandlers(const std::shared_ptr<sdk::InterstitialAd>&
     };
     e.failed_to_open = [self](const sdk::AdError& error) {
         if (auto a = self.lock()) {
-            a->log().error("Interstitial ad failed to open full screen content with error : " + error.message);
+            a->log().error("Interstitial ad failed to open full screen content with error : " +
+                           error.message);
             a->LoadAdInter();
         }
     };
@@ -372,22 +387,25 @@ void Admobads::LoadAdReward() {
     if (!ads) return;
     auto self = weak_self();
     std::string unit = sdk::ad_unit(runtime().app(), sdk::AdFormat::Rewarded, RewardAdmob);
-    ads->load_rewarded(unit, request, [self](std::shared_ptr<sdk::RewardedAd> ad, const sdk::AdError* error) {
-        auto a = self.lock();
-        if (!a) return;
-        if (error) {
-            a->log().error("Rewarded ad failed to load an ad with error : " + error->message);
-            return;
-        }
-        if (!ad) {
-            a->log().error("Unexpected error: Rewarded load event fired with null ad and null error.");
-            return;
-        }
-        a->log().info("Rewarded ad loaded with response : " + response_text(ad->response_info()));
-        if (a->_rewardedAd && a->_rewardedAd != ad) a->_rewardedAd->destroy();
-        a->_rewardedAd = ad;
-        a->RegisterEventHandlers(ad);
-    });
+    ads->load_rewarded(
+        unit, request, [self](std::shared_ptr<sdk::RewardedAd> ad, const sdk::AdError* error) {
+            auto a = self.lock();
+            if (!a) return;
+            if (error) {
+                a->log().error("Rewarded ad failed to load an ad with error : " + error->message);
+                return;
+            }
+            if (!ad) {
+                a->log().error(
+                    "Unexpected error: Rewarded load event fired with null ad and null error.");
+                return;
+            }
+            a->log().info("Rewarded ad loaded with response : " +
+                          response_text(ad->response_info()));
+            if (a->_rewardedAd && a->_rewardedAd != ad) a->_rewardedAd->destroy();
+            a->_rewardedAd = ad;
+            a->RegisterEventHandlers(ad);
+        });
 }
 
 void Admobads::DestroyAdReward() {
@@ -444,14 +462,16 @@ void Admobads::RegisterEventHandlers(const std::shared_ptr<sdk::RewardedAd>& ad)
     };
     e.closed = [self] {
         if (auto a = self.lock()) {
-            a->start_sequence("CompleteMethodRewardedVideo", a->CompleteMethodRewardedVideo(a->watched));
+            a->start_sequence("CompleteMethodRewardedVideo",
+                              a->CompleteMethodRewardedVideo(a->watched));
             a->log().info("Rewarded ad full screen content closed.");
             a->LoadAdReward();
         }
     };
     e.failed_to_open = [self](const sdk::AdError& error) {
         if (auto a = self.lock()) {
-            a->log().error("Rewarded ad failed to open full screen content with error : " + error.message);
+            a->log().error("Rewarded ad failed to open full screen content with error : " +
+                           error.message);
             a->LoadAdReward();
         }
     };
@@ -463,7 +483,8 @@ void Admobads::log_reward_granted(const sdk::Reward& reward) {
     log().info("Rewarded ad granted a reward: " + amount_text(reward.amount) + " " + reward.type);
 }
 
-void Admobads::show_fixed_reward(bool log_not_ready, std::function<void(const sdk::Reward&)> on_reward) {
+void Admobads::show_fixed_reward(bool log_not_ready,
+                                 std::function<void(const sdk::Reward&)> on_reward) {
     if (!IsRewardVideoAvailable()) {
         if (log_not_ready) log().error("Rewarded ad is not ready yet.");
         return;
@@ -529,7 +550,8 @@ void Admobads::LogResponseInfo() {
 }
 
 void Admobads::LogResponseInfobanner() {
-    if (_bannerView && _bannerView->response_info()) log().info(_bannerView->response_info()->to_string());
+    if (_bannerView && _bannerView->response_info())
+        log().info(_bannerView->response_info()->to_string());
 }
 
 void Admobads::LogResponseInfoInter() {
@@ -548,8 +570,10 @@ void Admobads::OpenAdInspector() {
     ads->open_ad_inspector([self](const sdk::AdError* error) {
         auto a = self.lock();
         if (!a) return;
-        if (error) a->log().info("Ad Inspector failed to open with error: " + error->message);
-        else a->log().info("Ad Inspector opened successfully.");
+        if (error)
+            a->log().info("Ad Inspector failed to open with error: " + error->message);
+        else
+            a->log().info("Ad Inspector opened successfully.");
     });
 }
 
@@ -608,29 +632,38 @@ void admob_commands(engine::ScenarioRunner& runner) {
         "expect admob",
         [recorded](engine::ScenarioRunner& r, const Args& a) -> std::string {
             const char* usage =
-                "usage: expect admob callbacks none|\"VALUES\", expect admob pending|available true|false, "
-                "expect admob holds FORMAT true|false, expect admob instance PATH|none, expect admob count N";
+                "usage: expect admob callbacks none|\"VALUES\", expect admob pending|available "
+                "true|false, "
+                "expect admob holds FORMAT true|false, expect admob instance PATH|none, expect "
+                "admob count N";
             auto* ads = Admobads::Instance();
             if (a.size() == 2 && a[0] == "callbacks") {
                 std::string found = values_text(recorded->values);
-                return found == a[1] ? std::string() : "expected callbacks " + a[1] + ", found " + found;
+                return found == a[1] ? std::string()
+                                     : "expected callbacks " + a[1] + ", found " + found;
             }
             if (a.size() == 2 && a[0] == "instance") {
-                if (a[1] == "none") return ads ? "expected no controller, found " + ads->object().name : "";
+                if (a[1] == "none")
+                    return ads ? "expected no controller, found " + ads->object().name : "";
                 std::string why;
                 auto* o = r.resolve(a[1], why);
                 if (!o) return why;
                 if (!ads) return "expected the controller on \"" + a[1] + "\", found none";
                 if (&ads->object() == o) return {};
-                return "expected the controller on \"" + a[1] + "\", found it on \"" + ads->object().name + "\"";
+                return "expected the controller on \"" + a[1] + "\", found it on \"" +
+                       ads->object().name + "\"";
             }
             if (a.size() == 2 && a[0] == "count") {
-                std::string found = std::to_string(r.runtime().find_components<Admobads>(true).size());
-                return found == a[1] ? std::string() : "expected " + a[1] + " Admobads, found " + found;
+                std::string found =
+                    std::to_string(r.runtime().find_components<Admobads>(true).size());
+                return found == a[1] ? std::string()
+                                     : "expected " + a[1] + " Admobads, found " + found;
             }
             if (!ads) return "expected a controller, found none";
-            if (a.size() == 2 && a[0] == "pending") return expect_bool("a pending callback", bool(ads->OnCompleteMethod), a[1]);
-            if (a.size() == 2 && a[0] == "available") return expect_bool("a rewarded ad available", ads->IsRewardVideoAvailable(), a[1]);
+            if (a.size() == 2 && a[0] == "pending")
+                return expect_bool("a pending callback", bool(ads->OnCompleteMethod), a[1]);
+            if (a.size() == 2 && a[0] == "available")
+                return expect_bool("a rewarded ad available", ads->IsRewardVideoAvailable(), a[1]);
             if (a.size() == 3 && a[0] == "holds") {
                 auto f = sdk::format_from_word(a[1]);
                 if (!f) return usage;
@@ -645,6 +678,7 @@ void admob_commands(engine::ScenarioRunner& runner) {
         true);
 }
 
-[[maybe_unused]] const bool admob_registered = engine::register_extension({"admob", nullptr, admob_commands});
+[[maybe_unused]] const bool admob_registered =
+    engine::register_extension({"admob", nullptr, admob_commands});
 
 }  // namespace

@@ -35,9 +35,12 @@ NetworkSettings NetworkSettings::from(const engine::Application& app, engine::Lo
         std::string text = app.setting(key);
         if (text.empty()) return;
         double v;
-        if (read_double(text, v) && v >= lo && v <= hi) field = v;
-        else log.error(std::string("Setting ") + key + " must be a number from " + std::to_string(lo) + " to " +
-                       std::to_string(hi) + ", found \"" + text + "\"; keeping " + std::to_string(field));
+        if (read_double(text, v) && v >= lo && v <= hi)
+            field = v;
+        else
+            log.error(std::string("Setting ") + key + " must be a number from " +
+                      std::to_string(lo) + " to " + std::to_string(hi) + ", found \"" + text +
+                      "\"; keeping " + std::to_string(field));
     };
     auto text = [&](const char* key, std::string& field) {
         if (auto t = app.setting(key); !t.empty()) field = t;
@@ -174,7 +177,8 @@ private:
 
 // --- the network ----------------------------------------------------------------------------
 
-AdNetwork::AdNetwork(NetworkSettings settings) : settings_(std::move(settings)), rng_(settings_.seed) {}
+AdNetwork::AdNetwork(NetworkSettings settings)
+    : settings_(std::move(settings)), rng_(settings_.seed) {}
 
 void AdNetwork::post(double delay, std::function<void()> event) {
     pending_.push_back({clock_ + std::max(0.0, delay), std::move(event)});
@@ -185,9 +189,12 @@ void AdNetwork::step(double dt, bool close_pressed) {
     if (overlay_) {
         auto ad = overlay_->ad.lock();
         overlay_->played += dt;
-        if (!ad) overlay_.reset();
-        else if (overlay_->played >= play_length(overlay_->format)) close_showing(true);
-        else if (close_pressed) close_showing(false);
+        if (!ad)
+            overlay_.reset();
+        else if (overlay_->played >= play_length(overlay_->format))
+            close_showing(true);
+        else if (close_pressed)
+            close_showing(false);
     }
     // Only what was due when the step began: an answer posted by a handler waits a frame.
     std::vector<Pending> due;
@@ -205,12 +212,14 @@ double AdNetwork::play_length(AdFormat f) const {
 void AdNetwork::initialize(std::function<void(const InitializationStatus*)> done) {
     ++inits_;
     auto status = answer_initialize();
-    post(settings_.load_seconds, [done = std::move(done), status] { done(status ? &*status : nullptr); });
+    post(settings_.load_seconds,
+         [done = std::move(done), status] { done(status ? &*status : nullptr); });
 }
 
 std::optional<InitializationStatus> AdNetwork::answer_initialize() {
     InitializationStatus s;
-    s.adapters = std::map<std::string, AdapterState>{{"CurbsideSimulatedAdapter", AdapterState::Ready}};
+    s.adapters =
+        std::map<std::string, AdapterState>{{"CurbsideSimulatedAdapter", AdapterState::Ready}};
     return s;
 }
 
@@ -233,7 +242,8 @@ ResponseInfo AdNetwork::make_response(AdFormat f) {
     ResponseInfo r;
     r.response_id = "sim-" + std::to_string(++responses_);
     r.mediation_adapter_class_name = "CurbsideSimulatedAdapter";
-    r.loaded_adapter = AdapterResponseInfo{"CurbsideSimulatedAdapter", ad_source(f), "curbside-sim"};
+    r.loaded_adapter =
+        AdapterResponseInfo{"CurbsideSimulatedAdapter", ad_source(f), "curbside-sim"};
     return r;
 }
 
@@ -260,8 +270,10 @@ void AdNetwork::load_app_open(const std::string&, ScreenOrientation, const AdReq
     load_full_screen<AppOpenAd, SimFullScreen<AppOpenAd>>(AdFormat::AppOpen, std::move(done));
 }
 
-void AdNetwork::load_interstitial(const std::string&, const AdRequest&, LoadCallback<InterstitialAd> done) {
-    load_full_screen<InterstitialAd, SimFullScreen<InterstitialAd>>(AdFormat::Interstitial, std::move(done));
+void AdNetwork::load_interstitial(const std::string&, const AdRequest&,
+                                  LoadCallback<InterstitialAd> done) {
+    load_full_screen<InterstitialAd, SimFullScreen<InterstitialAd>>(AdFormat::Interstitial,
+                                                                    std::move(done));
 }
 
 void AdNetwork::load_rewarded(const std::string&, const AdRequest&, LoadCallback<RewardedAd> done) {

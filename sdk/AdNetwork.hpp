@@ -61,12 +61,14 @@ public:
     void set_ios_app_pause_on_background(bool on) override { ios_pause_ = on; }
     void set_raise_ad_events_on_main_thread(bool on) override { main_thread_ = on; }
     void initialize(std::function<void(const InitializationStatus*)> done) override;
-    void load_app_open(const std::string& unit, ScreenOrientation orientation, const AdRequest& request,
-                       LoadCallback<AppOpenAd> done) override;
+    void load_app_open(const std::string& unit, ScreenOrientation orientation,
+                       const AdRequest& request, LoadCallback<AppOpenAd> done) override;
     void load_interstitial(const std::string& unit, const AdRequest& request,
                            LoadCallback<InterstitialAd> done) override;
-    void load_rewarded(const std::string& unit, const AdRequest& request, LoadCallback<RewardedAd> done) override;
-    std::shared_ptr<BannerView> create_banner(const std::string& unit, AdSize size, AdPosition position) override;
+    void load_rewarded(const std::string& unit, const AdRequest& request,
+                       LoadCallback<RewardedAd> done) override;
+    std::shared_ptr<BannerView> create_banner(const std::string& unit, AdSize size,
+                                              AdPosition position) override;
     void subscribe_app_state(std::function<void(AppState)> listener) override;
     void open_ad_inspector(std::function<void(const AdError*)> closed) override;
     WallTime now() const override { return WallClock::now(); }

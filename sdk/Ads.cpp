@@ -8,23 +8,32 @@ namespace sdk {
 
 const char* format_word(AdFormat f) {
     switch (f) {
-        case AdFormat::Banner: return "banner";
-        case AdFormat::Interstitial: return "interstitial";
-        case AdFormat::Rewarded: return "rewarded";
-        case AdFormat::AppOpen: return "app-open";
+        case AdFormat::Banner:
+            return "banner";
+        case AdFormat::Interstitial:
+            return "interstitial";
+        case AdFormat::Rewarded:
+            return "rewarded";
+        case AdFormat::AppOpen:
+            return "app-open";
     }
     return "";
 }
 
 std::optional<AdFormat> format_from_word(std::string_view w) {
-    for (AdFormat f : {AdFormat::Banner, AdFormat::Interstitial, AdFormat::Rewarded, AdFormat::AppOpen})
+    for (AdFormat f :
+         {AdFormat::Banner, AdFormat::Interstitial, AdFormat::Rewarded, AdFormat::AppOpen})
         if (w == format_word(f)) return f;
     return std::nullopt;
 }
 
-const char* app_state_name(AppState s) { return s == AppState::Foreground ? "Foreground" : "Background"; }
+const char* app_state_name(AppState s) {
+    return s == AppState::Foreground ? "Foreground" : "Background";
+}
 
-const char* adapter_state_name(AdapterState s) { return s == AdapterState::Ready ? "Ready" : "NotReady"; }
+const char* adapter_state_name(AdapterState s) {
+    return s == AdapterState::Ready ? "Ready" : "NotReady";
+}
 
 std::string ResponseInfo::to_string() const {
     nlohmann::ordered_json j;
@@ -38,7 +47,8 @@ std::string ResponseInfo::to_string() const {
     return j.dump();
 }
 
-std::string ad_unit(const engine::Application& app, AdFormat format, const std::string& scene_value) {
+std::string ad_unit(const engine::Application& app, AdFormat format,
+                    const std::string& scene_value) {
     if (!scene_value.empty()) return scene_value;
     std::string key = std::string("ads.unit.") + format_word(format);
     if (auto set = app.setting(key); !set.empty()) return set;

@@ -189,6 +189,7 @@ public:
 // The ad unit identifier of a format: the scene's value when it gives one, else the
 // "ads.unit.banner" / "ads.unit.interstitial" / "ads.unit.rewarded" / "ads.unit.app-open"
 // setting, else the built-in unit of the simulated network.
-std::string ad_unit(const engine::Application& app, AdFormat format, const std::string& scene_value);
+std::string ad_unit(const engine::Application& app, AdFormat format,
+                    const std::string& scene_value);
 
 }  // namespace sdk

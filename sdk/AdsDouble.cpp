@@ -67,10 +67,13 @@ sdk::ScriptedAds* scripted(engine::ScenarioRunner& r) {
 }
 
 const char* kUsage =
-    "usage: ads next-load FORMAT ok|bare|empty|fail [\"TEXT\"], ads fill FORMAT on|off, ads close, ads watch, "
-    "ads fail-open FORMAT [\"TEXT\"], ads background, ads foreground, ads clock +SECONDS, ads click FORMAT, "
+    "usage: ads next-load FORMAT ok|bare|empty|fail [\"TEXT\"], ads fill FORMAT on|off, ads close, "
+    "ads watch, "
+    "ads fail-open FORMAT [\"TEXT\"], ads background, ads foreground, ads clock +SECONDS, ads "
+    "click FORMAT, "
     "ads init ok|fail|bare, ads inspector ok|fail \"TEXT\", ads paid FORMAT MICROS CURRENCY, "
-    "ads source FORMAT \"NAME\", ads reward AMOUNT TYPE (FORMAT: banner, interstitial, rewarded, app-open)";
+    "ads source FORMAT \"NAME\", ads reward AMOUNT TYPE (FORMAT: banner, interstitial, rewarded, "
+    "app-open)";
 
 std::string format_arg(const std::string& w, AdFormat& f) {
     auto parsed = sdk::format_from_word(w);
@@ -91,11 +94,16 @@ std::string next_load(sdk::ScriptedAds& ads, const Args& a) {
     if (auto e = format_arg(a[1], f); !e.empty()) return e;
     using Fill = sdk::AdNetwork::Fill;
     sdk::AdNetwork::LoadAnswer answer;
-    if (a[2] == "ok" && a.size() == 3) answer.fill = Fill::Ad;
-    else if (a[2] == "bare" && a.size() == 3) answer.fill = Fill::AdWithoutInfo;
-    else if (a[2] == "empty" && a.size() == 3) answer.fill = Fill::Nothing;
-    else if (a[2] == "fail" && a.size() <= 4) answer = {Fill::NoFill, a.size() == 4 ? a[3] : "No fill."};
-    else return kUsage;
+    if (a[2] == "ok" && a.size() == 3)
+        answer.fill = Fill::Ad;
+    else if (a[2] == "bare" && a.size() == 3)
+        answer.fill = Fill::AdWithoutInfo;
+    else if (a[2] == "empty" && a.size() == 3)
+        answer.fill = Fill::Nothing;
+    else if (a[2] == "fail" && a.size() <= 4)
+        answer = {Fill::NoFill, a.size() == 4 ? a[3] : "No fill."};
+    else
+        return kUsage;
     if (f == AdFormat::Banner && answer.fill != Fill::Ad && answer.fill != Fill::NoFill)
         return "a banner load is answered ok or fail";
     ads.queue_load(f, std::move(answer));
@@ -125,7 +133,8 @@ std::string ads_command(engine::ScenarioRunner& r, const Args& a) {
         return {};
     }
     if ((verb == "background" || verb == "foreground") && a.size() == 1) {
-        ads->set_app_state(verb == "background" ? sdk::AppState::Background : sdk::AppState::Foreground);
+        ads->set_app_state(verb == "background" ? sdk::AppState::Background
+                                                : sdk::AppState::Foreground);
         return {};
     }
     if (verb == "clock" && a.size() == 2 && a[1].size() > 1 && a[1][0] == '+') {
@@ -141,10 +150,14 @@ std::string ads_command(engine::ScenarioRunner& r, const Args& a) {
     }
     if (verb == "init" && a.size() == 2) {
         using I = sdk::ScriptedAds::InitAnswer;
-        if (a[1] == "ok") ads->set_initialize(I::Ok);
-        else if (a[1] == "fail") ads->set_initialize(I::Fail);
-        else if (a[1] == "bare") ads->set_initialize(I::NoAdapters);
-        else return kUsage;
+        if (a[1] == "ok")
+            ads->set_initialize(I::Ok);
+        else if (a[1] == "fail")
+            ads->set_initialize(I::Fail);
+        else if (a[1] == "bare")
+            ads->set_initialize(I::NoAdapters);
+        else
+            return kUsage;
         return {};
     }
     if (verb == "inspector" && a.size() == 2 && a[1] == "ok") {
@@ -158,7 +171,8 @@ std::string ads_command(engine::ScenarioRunner& r, const Args& a) {
     if (verb == "paid" && a.size() == 4) {
         if (auto e = format_arg(a[1], f); !e.empty()) return e;
         double micros;
-        if (!number_arg(a[2], micros) || micros != std::floor(micros)) return "usage: ads paid FORMAT MICROS CURRENCY";
+        if (!number_arg(a[2], micros) || micros != std::floor(micros))
+            return "usage: ads paid FORMAT MICROS CURRENCY";
         ads->set_paid_value(f, {static_cast<std::int64_t>(micros), a[3]});
         return {};
     }
@@ -193,8 +207,10 @@ bool count_arg(const std::string& w, int& n) {
 // expect ads log info|error "TEXT" [count N]
 std::string expect_ads(engine::ScenarioRunner& r, const Args& a) {
     const char* usage =
-        "usage: expect ads showing FORMAT|none, expect ads loads|opens FORMAT N, expect ads inits N, "
-        "expect ads banner visible|hidden|none, expect ads setting main-thread|ios-pause true|false, "
+        "usage: expect ads showing FORMAT|none, expect ads loads|opens FORMAT N, expect ads inits "
+        "N, "
+        "expect ads banner visible|hidden|none, expect ads setting main-thread|ios-pause "
+        "true|false, "
         "expect ads log info|error \"TEXT\" [count N]";
     auto* ads = scripted(r);
     if (!ads) return "no scripted ads network";
@@ -217,18 +233,24 @@ std::string expect_ads(engine::ScenarioRunner& r, const Args& a) {
         int n;
         if (!count_arg(a[1], n)) return usage;
         if (ads->initialize_calls() == n) return {};
-        return "expected " + a[1] + " initialisations, found " + std::to_string(ads->initialize_calls());
+        return "expected " + a[1] + " initialisations, found " +
+               std::to_string(ads->initialize_calls());
     }
     if (a.size() == 2 && a[0] == "banner") {
-        std::string found = !ads->banner_exists() ? "none" : ads->banner_visible() ? "visible" : "hidden";
+        std::string found = !ads->banner_exists()   ? "none"
+                            : ads->banner_visible() ? "visible"
+                                                    : "hidden";
         if (a[1] != "visible" && a[1] != "hidden" && a[1] != "none") return usage;
         return found == a[1] ? std::string() : "expected the banner " + a[1] + ", found " + found;
     }
     if (a.size() == 3 && a[0] == "setting" && (a[2] == "true" || a[2] == "false")) {
         bool found;
-        if (a[1] == "main-thread") found = ads->events_on_main_thread();
-        else if (a[1] == "ios-pause") found = ads->ios_pause();
-        else return usage;
+        if (a[1] == "main-thread")
+            found = ads->events_on_main_thread();
+        else if (a[1] == "ios-pause")
+            found = ads->ios_pause();
+        else
+            return usage;
         if (found == (a[2] == "true")) return {};
         return "expected " + a[1] + " " + a[2] + ", found " + (found ? "true" : "false");
     }
@@ -240,9 +262,12 @@ std::string expect_log_line(engine::ScenarioRunner& r, const Args& a) {
     const char* usage = "usage: expect ads log info|error \"TEXT\" [count N]";
     if (a.size() != 2 && !(a.size() == 4 && a[2] == "count")) return usage;
     engine::LogLevel level;
-    if (a[0] == "info") level = engine::LogLevel::Info;
-    else if (a[0] == "error") level = engine::LogLevel::Error;
-    else return usage;
+    if (a[0] == "info")
+        level = engine::LogLevel::Info;
+    else if (a[0] == "error")
+        level = engine::LogLevel::Error;
+    else
+        return usage;
     int want = -1;
     if (a.size() == 4 && !count_arg(a[3], want)) return usage;
     int found = 0, other_level = 0;
@@ -253,15 +278,18 @@ std::string expect_log_line(engine::ScenarioRunner& r, const Args& a) {
     bool ok = want < 0 ? found > 0 : found == want;
     if (ok) return {};
     std::string what = want < 0 ? "a" : std::to_string(want);
-    std::string msg = "expected " + what + " " + a[0] + " line \"" + a[1] + "\", found " + std::to_string(found);
+    std::string msg =
+        "expected " + what + " " + a[0] + " line \"" + a[1] + "\", found " + std::to_string(found);
     if (other_level) msg += " (and " + std::to_string(other_level) + " at another level)";
     return msg;
 }
 
 void install(engine::Runtime& rt, engine::RunMode mode) {
     std::shared_ptr<sdk::AdNetwork> net;
-    if (mode == engine::RunMode::Game) net = std::make_shared<sdk::AdNetwork>(sdk::NetworkSettings::from(rt.app(), rt.log()));
-    else net = std::make_shared<sdk::ScriptedAds>();
+    if (mode == engine::RunMode::Game)
+        net = std::make_shared<sdk::AdNetwork>(sdk::NetworkSettings::from(rt.app(), rt.log()));
+    else
+        net = std::make_shared<sdk::ScriptedAds>();
     rt.set_service<sdk::Ads>(net);
     engine::Runtime* runtime = &rt;
     rt.add_service_step([net, runtime] {

@@ -21,7 +21,9 @@ public:
     ScriptedAds();
 
     // The next load of the format is answered so (queued answers are used in order).
-    void queue_load(AdFormat f, LoadAnswer answer) { next_loads_[index(f)].push_back(std::move(answer)); }
+    void queue_load(AdFormat f, LoadAnswer answer) {
+        next_loads_[index(f)].push_back(std::move(answer));
+    }
     // With fill off, loads without a queued answer fail with "No fill.".
     void set_fill(AdFormat f, bool on) { fill_[index(f)] = on; }
     // The next show of the format fails to open with that text.
@@ -51,8 +53,8 @@ private:
     std::array<std::optional<std::string>, 4> fail_open_;
     InitAnswer init_ = InitAnswer::Ok;
     std::optional<std::string> inspector_;
-    std::array<AdValue, 4> values_{AdValue{1000, "USD"}, AdValue{12000, "USD"}, AdValue{25000, "USD"},
-                                   AdValue{8000, "USD"}};
+    std::array<AdValue, 4> values_{AdValue{1000, "USD"}, AdValue{12000, "USD"},
+                                   AdValue{25000, "USD"}, AdValue{8000, "USD"}};
     std::array<std::string, 4> sources_{"Scripted Banner Source", "Scripted Interstitial Source",
                                         "Scripted Rewarded Source", "Scripted App Open Source"};
     Reward reward_{10, "coins"};

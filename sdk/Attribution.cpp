@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/Application.hpp"
@@ -29,9 +28,12 @@ std::string revenue_line(const AdRevenue& record) {
 std::string revenue_file_path(const engine::Application& app) {
     if (auto set = app.setting("attribution.revenue.file"); !set.empty()) return set;
     fs::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".local" / "share";
-    else base = fs::temp_directory_path();
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = fs::path(home) / ".local" / "share";
+    else
+        base = fs::temp_directory_path();
     return (base / "curbside" / "ad-revenue.jsonl").string();
 }
 
@@ -53,14 +55,13 @@ sdk::RecordingAttribution* recorder(engine::ScenarioRunner& r) {
     return dynamic_cast<sdk::RecordingAttribution*>(r.runtime().service<sdk::Attribution>());
 }
 
-std::string describe(const sdk::AdRevenue& a) {
-    return sdk::revenue_line(a);
-}
+std::string describe(const sdk::AdRevenue& a) { return sdk::revenue_line(a); }
 
 // expect revenue N
 // expect revenue last SOURCE AMOUNT CURRENCY NETWORK
 std::string expect_revenue(engine::ScenarioRunner& r, const std::vector<std::string>& a) {
-    const char* usage = "usage: expect revenue N, or expect revenue last SOURCE AMOUNT CURRENCY NETWORK";
+    const char* usage =
+        "usage: expect revenue N, or expect revenue last SOURCE AMOUNT CURRENCY NETWORK";
     auto* rec = recorder(r);
     if (!rec) return "no recording attribution service";
     const auto& all = rec->records();
@@ -79,11 +80,12 @@ std::string expect_revenue(engine::ScenarioRunner& r, const std::vector<std::str
     char* end = nullptr;
     double amount = std::strtod(a[2].c_str(), &end);
     if (a[2].empty() || *end) return usage;
-    bool same = last.source == a[1] && std::fabs(last.revenue - amount) <= 1e-9 + 1e-6 * std::fabs(amount) &&
+    bool same = last.source == a[1] &&
+                std::fabs(last.revenue - amount) <= 1e-9 + 1e-6 * std::fabs(amount) &&
                 last.currency == a[3] && last.network == a[4];
     if (same) return {};
-    return "expected the last revenue record " + a[1] + " " + a[2] + " " + a[3] + " \"" + a[4] + "\", found " +
-           describe(last);
+    return "expected the last revenue record " + a[1] + " " + a[2] + " " + a[3] + " \"" + a[4] +
+           "\", found " + describe(last);
 }
 
 void install(engine::Runtime& rt, engine::RunMode mode) {
@@ -95,8 +97,11 @@ void install(engine::Runtime& rt, engine::RunMode mode) {
     rt.set_service<sdk::Attribution>(std::make_shared<sdk::RecordingAttribution>());
 }
 
-void commands(engine::ScenarioRunner& runner) { runner.add_command("expect revenue", expect_revenue, true); }
+void commands(engine::ScenarioRunner& runner) {
+    runner.add_command("expect revenue", expect_revenue, true);
+}
 
-[[maybe_unused]] const bool registered = engine::register_extension({"attribution", install, commands});
+[[maybe_unused]] const bool registered =
+    engine::register_extension({"attribution", install, commands});
 
 }  // namespace

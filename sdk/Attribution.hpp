@@ -18,10 +18,10 @@ class Log;
 namespace sdk {
 
 struct AdRevenue {
-    std::string source;   // who measured it: "admob_sdk"
-    double revenue = 0;   // in currency units
-    std::string currency; // ISO 4217
-    std::string network;  // the ad source that filled the ad; empty when unknown
+    std::string source;    // who measured it: "admob_sdk"
+    double revenue = 0;    // in currency units
+    std::string currency;  // ISO 4217
+    std::string network;   // the ad source that filled the ad; empty when unknown
 };
 
 class Attribution {

@@ -2,12 +2,11 @@
 // that plays to its reward or is closed early), the revenue file, ad unit identifiers, and
 // the controller's initialisation and a full game-mode round trip.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/Extensions.hpp"
@@ -21,12 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const engine::json kControllerScene = engine::json::parse(
-    R"({"objects": [{"name": "Ads", "components": [{"type": "Admobads"}]}]})");
+const engine::json kControllerScene =
+    engine::json::parse(R"({"objects": [{"name": "Ads", "components": [{"type": "Admobads"}]}]})");
 
 std::vector<std::string> lines_of(const engine::Log& log) {
     std::vector<std::string> out;
-    for (const auto& l : log.lines()) out.push_back((l.level == engine::LogLevel::Error ? "error: " : "") + l.text);
+    for (const auto& l : log.lines())
+        out.push_back((l.level == engine::LogLevel::Error ? "error: " : "") + l.text);
     return out;
 }
 
@@ -43,10 +43,12 @@ TEST(AdsInitialisation, LogsEachAdapterThenCompletionOrTheFailure) {
     using I = sdk::ScriptedAds::InitAnswer;
     const std::vector<InitCase> cases = {
         {I::Ok,
-         {"Google Mobile Ads Initializing.", "Adapter ScriptedAdapter is Ready", "Adapter SleepyAdapter is NotReady",
-          "Google Mobile Ads initialization complete."}},
-        {I::NoAdapters, {"Google Mobile Ads Initializing.", "Google Mobile Ads initialization complete."}},
-        {I::Fail, {"Google Mobile Ads Initializing.", "error: Google Mobile Ads initialization failed."}},
+         {"Google Mobile Ads Initializing.", "Adapter ScriptedAdapter is Ready",
+          "Adapter SleepyAdapter is NotReady", "Google Mobile Ads initialization complete."}},
+        {I::NoAdapters,
+         {"Google Mobile Ads Initializing.", "Google Mobile Ads initialization complete."}},
+        {I::Fail,
+         {"Google Mobile Ads Initializing.", "error: Google Mobile Ads initialization failed."}},
     };
     for (const auto& c : cases) {
         engine::Runtime rt;
@@ -69,9 +71,10 @@ std::vector<std::string> load_answers(sdk::NetworkSettings s, int n) {
     auto net = std::make_shared<sdk::AdNetwork>(s);
     std::vector<std::string> out;
     for (int i = 0; i < n; ++i)
-        net->load_interstitial("unit", {}, [&](std::shared_ptr<sdk::InterstitialAd> ad, const sdk::AdError* e) {
-            out.push_back(ad ? "ad" : e ? e->message : "nothing");
-        });
+        net->load_interstitial("unit", {},
+                               [&](std::shared_ptr<sdk::InterstitialAd> ad, const sdk::AdError* e) {
+                                   out.push_back(ad ? "ad" : e ? e->message : "nothing");
+                               });
     net->step(s.load_seconds * 0.5);
     EXPECT_TRUE(out.empty()) << "answered before the load delay";
     net->step(s.load_seconds * 0.5);
@@ -92,19 +95,24 @@ TEST(ShippedAdNetwork, LoadsAnswerAfterTheDelayWithSeededFills) {
     EXPECT_EQ(std::count(first.begin(), first.end(), "Nothing to show."), 40 - filled);
 
     s.fill_rate = 0;
-    EXPECT_EQ(load_answers(s, 3), (std::vector<std::string>{"Nothing to show.", "Nothing to show.", "Nothing to show."}));
+    EXPECT_EQ(load_answers(s, 3), (std::vector<std::string>{"Nothing to show.", "Nothing to show.",
+                                                            "Nothing to show."}));
 }
 
-std::shared_ptr<sdk::RewardedAd> loaded_rewarded(sdk::AdNetwork& net, std::vector<std::string>& events) {
+std::shared_ptr<sdk::RewardedAd> loaded_rewarded(sdk::AdNetwork& net,
+                                                 std::vector<std::string>& events) {
     std::shared_ptr<sdk::RewardedAd> held;
-    net.load_rewarded("unit", {}, [&](std::shared_ptr<sdk::RewardedAd> ad, const sdk::AdError*) { held = ad; });
+    net.load_rewarded("unit", {},
+                      [&](std::shared_ptr<sdk::RewardedAd> ad, const sdk::AdError*) { held = ad; });
     net.step(1);
     EXPECT_TRUE(held);
     if (!held) return held;
     held->events.opened = [&] { events.push_back("opened"); };
     held->events.closed = [&] { events.push_back("closed"); };
     held->events.paid = [&](const sdk::AdValue& v) { events.push_back("paid " + v.currency_code); };
-    held->events.failed_to_open = [&](const sdk::AdError& e) { events.push_back("failed " + e.message); };
+    held->events.failed_to_open = [&](const sdk::AdError& e) {
+        events.push_back("failed " + e.message);
+    };
     return held;
 }
 
