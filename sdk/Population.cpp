@@ -38,6 +38,12 @@ CrossingSide* Population::nearest_side(engine::Vec3 point, float max_distance) c
     return best;
 }
 
+void Population::add_vehicle(engine::Component* v) {
+    if (std::find(vehicles_.begin(), vehicles_.end(), v) == vehicles_.end()) vehicles_.push_back(v);
+}
+
+void Population::remove_vehicle(engine::Component* v) { std::erase(vehicles_, v); }
+
 void Population::record(Violation v) { violations_.push_back(std::move(v)); }
 
 void mark_inside_junction(const engine::Contact& contact, bool inside) {

@@ -56,6 +56,11 @@ public:
     // The nearest side within max_distance of the point, or nullptr.
     CrossingSide* nearest_side(engine::Vec3 point, float max_distance) const;
 
+    // Vehicles on the roads, for keeping distances.
+    void add_vehicle(engine::Component* v);
+    void remove_vehicle(engine::Component* v);
+    const std::vector<engine::Component*>& vehicles() const { return vehicles_; }
+
     // Rule checks made at the moment a car passes its stop line or a walker leaves the curb.
     void record(Violation v);
     const std::vector<Violation>& violations() const { return violations_; }
@@ -69,6 +74,7 @@ public:
 
 private:
     std::vector<CrossingSide*> sides_;
+    std::vector<engine::Component*> vehicles_;
     std::vector<Violation> violations_;
 };
 

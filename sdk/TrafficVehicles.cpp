@@ -35,12 +35,6 @@ float TrafficLane::total_length() const {
     return l;
 }
 
-void TrafficLane::join(LaneFollower* f) {
-    if (std::find(followers_.begin(), followers_.end(), f) == followers_.end()) followers_.push_back(f);
-}
-
-void TrafficLane::leave(LaneFollower* f) { std::erase(followers_, f); }
-
 void TrafficLane::describe(engine::Schema<TrafficLane>& s) {
     s.field("points", &TrafficLane::points)
         .field("loop", &TrafficLane::loop)
@@ -52,17 +46,10 @@ CURBSIDE_COMPONENT(TrafficLane)
 
 // --- LaneFollower --------------------------------------------------------------------------
 
-void LaneFollower::join(TrafficLane* l) {
-    if (joined_.get() == l) return;
-    if (auto* old = joined_.get()) old->leave(this);
-    joined_ = engine::Ref<TrafficLane>(l);
-    if (l) l->join(this);
-}
-
-void LaneFollower::on_enable() { join(lane.get()); }
+void LaneFollower::on_enable() { sdk::Population::of(runtime()).add_vehicle(this); }
 
 void LaneFollower::on_disable() {
-    join(nullptr);
+    sdk::Population::of(runtime()).remove_vehicle(this);
     currentSpeed = 0;
 }
 
@@ -70,24 +57,17 @@ void LaneFollower::on_start() {
     if (TrafficLane* l = lane.get(); l && l->size() > 0) pointIndex = std::clamp(pointIndex, 0, l->size() - 1);
 }
 
-float LaneFollower::progress() const {
-    TrafficLane* l = lane.get();
-    if (!l || l->size() == 0) return 0;
-    int target = std::clamp(pointIndex, 0, l->size() - 1);
-    float to_target = l->length_to(target);
-    if (target == 0 && l->loop) to_target = l->total_length();
-    return to_target - engine::distance(object().position(), l->points[target]);
-}
-
-bool LaneFollower::blocked_ahead() const {
-    TrafficLane* l = lane.get();
-    float total = l->total_length();
-    float mine = progress();
-    for (LaneFollower* other : l->followers()) {
-        if (other == this || !other->is_active_and_enabled()) continue;
-        float gap = other->progress() - mine;
-        if (l->loop && gap < 0) gap += total;
-        if (gap > 0 && gap < minGap) return true;
+bool LaneFollower::blocked_ahead(engine::Vec3 heading) const {
+    // Half the width of a lane: vehicles further to the side are on another lane.
+    constexpr float kLaneHalfWidth = 1.5f;
+    engine::Vec3 here = object().position();
+    for (engine::Component* v : sdk::Population::of(runtime()).vehicles()) {
+        if (v == this) continue;
+        engine::Vec3 rel = v->object().position() - here;
+        rel.y = 0;
+        float along = engine::dot(rel, heading);
+        if (along <= 0 || along >= minGap) continue;
+        if ((rel - heading * along).length() < kLaneHalfWidth) return true;
     }
     return false;
 }
@@ -112,7 +92,6 @@ bool LaneFollower::pass_stop_line(int stop) {
 
 void LaneFollower::on_frame() {
     TrafficLane* l = lane.get();
-    join(l);
     if (!l || l->size() < 2) {
         currentSpeed = 0;
         return;
@@ -127,16 +106,16 @@ void LaneFollower::on_frame() {
         waitingAtStop = false;
         pointIndex = (pointIndex + 1) % l->size();
     }
-    if (blocked_ahead()) {
-        currentSpeed = 0;
-        return;
-    }
-    currentSpeed = maxSpeed;
     engine::Vec3 here = object().position();
     engine::Vec3 target = l->points[pointIndex];
     target.y = here.y;
     engine::Vec3 to = target - here;
     float d = to.length();
+    if (d > 1e-4f && blocked_ahead(to * (1 / d))) {
+        currentSpeed = 0;
+        return;
+    }
+    currentSpeed = maxSpeed;
     float step = currentSpeed * time().delta;
     if (step < d) {
         object().set_position(here + to * (step / d));

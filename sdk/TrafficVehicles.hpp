@@ -31,26 +31,23 @@ public:
     float length_to(int point) const;
     float total_length() const;
 
-    const std::vector<LaneFollower*>& followers() const { return followers_; }
-    void join(LaneFollower* f);
-    void leave(LaneFollower* f);
     static void describe(engine::Schema<TrafficLane>& s);
 
 private:
     void measure() const;
     mutable std::vector<float> lengths_;  // cumulative: lengths_[i] = length_to(i)
     mutable std::vector<engine::Vec3> measured_;  // the points lengths_ was made from
-    std::vector<LaneFollower*> followers_;
 };
 
-// Something that drives along a lane, keeps its distance to the one ahead and waits at stop
-// lines until its driving decision lets it into the junction.
+// Something that drives along a lane, keeps its distance to any vehicle in front of it (lanes
+// share roads, so that is whatever vehicle is ahead, on any lane) and waits at stop lines until
+// its driving decision lets it into the junction.
 class LaneFollower : public engine::Component {
 public:
     engine::Ref<TrafficLane> lane;
     int pointIndex = 0;  // the lane point it drives towards
     float maxSpeed = 8;
-    float minGap = 7;  // distance kept to the vehicle ahead, front to front
+    float minGap = 7;  // distance kept to the vehicle ahead, centre to centre
     float currentSpeed = 0;
     bool insideJunction = false;
     bool waitingAtStop = false;
@@ -59,8 +56,6 @@ public:
     void on_enable() override;
     void on_disable() override;
     void on_frame() override;
-    // Distance along the lane from its first point.
-    float progress() const;
 
 protected:
     // Whether the vehicle may pass the stop line governed by the side.
@@ -69,10 +64,8 @@ protected:
     static void describe_follower(engine::Schema<T>& s);
 
 private:
-    bool blocked_ahead() const;
+    bool blocked_ahead(engine::Vec3 heading) const;
     bool pass_stop_line(int stop);
-    void join(TrafficLane* l);
-    engine::Ref<TrafficLane> joined_;
 };
 
 // A car of the traffic: at a stop line it goes only when the side allows its movement
