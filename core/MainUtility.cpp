@@ -1,8 +1,11 @@
 #include "core/MainUtility.hpp"
 
 #include <string>
+#include <vector>
 
+#include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/Scenario.hpp"
 
 void MainUtility::on_create() {
     if (store().get_int("FirstRun") != 3) write_first_run_defaults();
@@ -97,3 +100,75 @@ void MainUtility::describe(engine::Schema<MainUtility>& s) {
 }
 
 CURBSIDE_COMPONENT(MainUtility)
+
+// Scenario commands for the application state these handlers and the resolution step change:
+//   timescale VALUE                 sets the global time scale (a paused game is 0)
+//   expect resolution W H           the screen resolution last set
+//   expect quit true|false          whether quitting was asked for
+//   expect url "ADDRESS"|none       the address last handed to the browser
+//   expect enabled PATH TYPE true|false   whether the object's first TYPE component is enabled
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string set_timescale(engine::ScenarioRunner& r, const Args& a) {
+    if (a.size() != 1) return "usage: timescale VALUE";
+    try {
+        r.runtime().set_time_scale(std::stof(a[0]));
+    } catch (const std::exception&) {
+        return "usage: timescale VALUE (a number, found \"" + a[0] + "\")";
+    }
+    return {};
+}
+
+std::string expect_resolution(engine::ScenarioRunner& r, const Args& a) {
+    if (a.size() != 2) return "usage: expect resolution W H";
+    const auto& app = r.runtime().app();
+    std::string found = std::to_string(app.screen_width) + " x " + std::to_string(app.screen_height);
+    if (found == a[0] + " x " + a[1]) return {};
+    return "expected resolution " + a[0] + " x " + a[1] + ", found " + found;
+}
+
+std::string expect_quit(engine::ScenarioRunner& r, const Args& a) {
+    if (a.size() != 1 || (a[0] != "true" && a[0] != "false")) return "usage: expect quit true|false";
+    bool asked = r.runtime().app().quit_requested();
+    if (asked == (a[0] == "true")) return {};
+    return std::string("expected quit ") + (a[0] == "true" ? "asked for" : "not asked for") + ", found " +
+           (asked ? "asked for" : "not asked for");
+}
+
+std::string expect_url(engine::ScenarioRunner& r, const Args& a) {
+    if (a.size() != 1) return "usage: expect url \"ADDRESS\"|none";
+    const auto& opened = r.runtime().app().opened_urls();
+    std::string found = opened.empty() ? "none" : "\"" + opened.back() + "\"";
+    std::string wanted = a[0] == "none" ? "none" : "\"" + a[0] + "\"";
+    if (found == wanted) return {};
+    return "expected url " + wanted + " opened last, found " + found;
+}
+
+std::string expect_enabled(engine::ScenarioRunner& r, const Args& a) {
+    if (a.size() != 3 || (a[2] != "true" && a[2] != "false")) return "usage: expect enabled PATH TYPE true|false";
+    std::string why;
+    auto* object = r.resolve(a[0], why);
+    if (!object) return "expected " + a[1] + " on \"" + a[0] + "\", found " + why;
+    for (const auto& c : object->components()) {
+        if (c->type().name != a[1]) continue;
+        bool on = c->enabled();
+        if (on == (a[2] == "true")) return {};
+        return "expected " + a[1] + " of \"" + a[0] + "\" " + (a[2] == "true" ? "enabled" : "disabled") +
+               ", found " + (on ? "enabled" : "disabled");
+    }
+    return "expected " + a[1] + " on \"" + a[0] + "\", found none";
+}
+
+void app_commands(engine::ScenarioRunner& runner) {
+    runner.add_command("timescale", set_timescale);
+    runner.add_command("expect resolution", expect_resolution, true);
+    runner.add_command("expect quit", expect_quit, true);
+    runner.add_command("expect url", expect_url, true);
+    runner.add_command("expect enabled", expect_enabled, true);
+}
+
+const bool app_commands_registered = engine::register_extension({"app-checks", nullptr, app_commands});
+
+}  // namespace

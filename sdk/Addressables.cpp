@@ -4,6 +4,7 @@
 
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/Scenario.hpp"
 
 namespace sdk {
 
@@ -79,7 +80,21 @@ void install(engine::Runtime& rt, engine::RunMode) {
     rt.add_service_step([assets] { assets->step(); });
 }
 
-const bool registered = engine::register_extension({"addressables", install, nullptr});
+// expect addressables priority N: the load priority of the last scene loaded by address.
+void commands(engine::ScenarioRunner& runner) {
+    runner.add_command(
+        "expect addressables priority",
+        [](engine::ScenarioRunner& r, const std::vector<std::string>& args) -> std::string {
+            if (args.size() != 1) return "usage: expect addressables priority N";
+            auto* assets = r.runtime().service<Addressables>();
+            std::string found = assets ? std::to_string(assets->last_scene_priority()) : "no asset system";
+            if (found == args[0]) return {};
+            return "expected scene load priority " + args[0] + ", found " + found;
+        },
+        true);
+}
+
+const bool registered = engine::register_extension({"addressables", install, commands});
 
 }  // namespace
 
