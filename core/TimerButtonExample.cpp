@@ -10,6 +10,7 @@
 namespace {
 
 // The wallet operation that pays each slot's income, in TimerButtonIDs order.
+// clang-format off
 constexpr std::array<void (T_Money::*)(), 20> kIncome{
     &T_Money::kirala1,        &T_Money::kirala2,        &T_Money::kirala3,        &T_Money::kirala4,
     &T_Money::kirala5,        &T_Money::kiralacargo1,   &T_Money::kiralacarg2,    &T_Money::kiralacarg3,
@@ -17,6 +18,7 @@ constexpr std::array<void (T_Money::*)(), 20> kIncome{
     &T_Money::kiralatanker3,  &T_Money::kiralatanker4,  &T_Money::kiralatanker5,  &T_Money::kiralakuruyuk1,
     &T_Money::kiralakuruyuk2, &T_Money::kiralakuruyuk3, &T_Money::kiralakuruyuk4, &T_Money::kiralakuruyuk5,
 };
+// clang-format on
 
 }  // namespace
 

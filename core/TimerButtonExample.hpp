@@ -7,7 +7,7 @@
 #include "engine/Schema.hpp"
 
 class TimerButtonExample : public engine::Component {
-public:
+  public:
     void on_start() override;
     // The timer package's press listener, for every slot.
     void RewardButtonClicked(const std::string& slot, bool expired);

@@ -6,7 +6,8 @@ std::optional<TimerButtonIDs> timer_button_named(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<std::string> engine::FieldTraits<TimerButtonIDs>::check(const json& j, const LoadContext&) {
+std::optional<std::string> engine::FieldTraits<TimerButtonIDs>::check(const json& j,
+                                                                      const LoadContext&) {
     if (j.is_string() && timer_button_named(j.get<std::string>())) return std::nullopt;
     if (j.is_number_integer() && j.get<long long>() >= 0 &&
         j.get<long long>() < static_cast<long long>(kTimerButtonNames.size()))
@@ -15,6 +16,7 @@ std::optional<std::string> engine::FieldTraits<TimerButtonIDs>::check(const json
 }
 
 TimerButtonIDs engine::FieldTraits<TimerButtonIDs>::read(const json& j, const LoadContext&) {
-    if (j.is_string()) return timer_button_named(j.get<std::string>()).value_or(TimerButtonIDs::kirala1);
+    if (j.is_string())
+        return timer_button_named(j.get<std::string>()).value_or(TimerButtonIDs::kirala1);
     return static_cast<TimerButtonIDs>(j.get<int>());
 }

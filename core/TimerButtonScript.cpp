@@ -56,10 +56,10 @@ void TimerButtonScript::initialize_slot() {
     auto* t = timer();
     if (!t) return;
     engine::Ref<TimerButtonScript> self(this);
-    t->initialize(timer_button_name(buttonID),
-                  [self](const std::string& remaining, bool pressable, const std::string& complete) {
-                      if (auto* s = self.get()) s->InitializationComplete(remaining, pressable, complete);
-                  });
+    t->initialize(timer_button_name(buttonID), [self](const std::string& remaining, bool pressable,
+                                                      const std::string& complete) {
+        if (auto* s = self.get()) s->InitializationComplete(remaining, pressable, complete);
+    });
 }
 
 void TimerButtonScript::InitializationComplete(const std::string& remaining, bool pressable,

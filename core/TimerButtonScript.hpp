@@ -16,7 +16,7 @@ class RewardTimer;
 }
 
 class TimerButtonScript : public engine::Component {
-public:
+  public:
     TimerButtonIDs buttonID = TimerButtonIDs::kirala1;
     engine::Ref<engine::Button> buttonScript;
     engine::Ref<engine::Text> buttonText;
@@ -30,7 +30,8 @@ public:
     void on_start() override;
     void on_frame() override;
 
-    void InitializationComplete(const std::string& remaining, bool pressable, const std::string& complete);
+    void InitializationComplete(const std::string& remaining, bool pressable,
+                                const std::string& complete);
     void Refresh();
     void RewardButtonClicked();
     void ClickResult(bool expired);
@@ -41,7 +42,7 @@ public:
 
     static void describe(engine::Schema<TimerButtonScript>& s);
 
-private:
+  private:
     void initialize_slot();
     void buy_rental(std::size_t row);
     sdk::RewardTimer* timer();

@@ -15,7 +15,7 @@
 
 template <class Vehicle>
 class ItemSelection : public engine::Component {
-public:
+  public:
     static constexpr ItemType kind = Vehicle::kind;
 
     engine::Ref<Vehicle> items;  // the shown vehicle's component of this kind, found at each tap
@@ -27,7 +27,8 @@ public:
         if (!shop) return;
         auto& lists = shop->template lists<kind>();
         for (std::size_t i = 0; i < lists.priceTexts.size() && i < lists.prices.size(); ++i)
-            if (auto* text = lists.priceTexts[i].get()) text->text = std::to_string(lists.prices[i]);
+            if (auto* text = lists.priceTexts[i].get())
+                text->text = std::to_string(lists.prices[i]);
     }
 
     void Select(int id) {
@@ -60,17 +61,21 @@ public:
 
     template <class Self>
     static void describe(engine::Schema<Self>& s) {
-        s.field(std::string(item_kind(kind).vehicleField), static_cast<engine::Ref<Vehicle> Self::*>(&ItemSelection::items))
+        s.field(std::string(item_kind(kind).vehicleField),
+                static_cast<engine::Ref<Vehicle> Self::*>(&ItemSelection::items))
             .field("tShop", static_cast<engine::Ref<T_Shop> Self::*>(&ItemSelection::tShop))
-            .handler(std::string(item_kind(kind).select), static_cast<void (Self::*)(int)>(&ItemSelection::Select))
+            .handler(std::string(item_kind(kind).select),
+                     static_cast<void (Self::*)(int)>(&ItemSelection::Select))
             .handler("UpdateLocks", static_cast<void (Self::*)()>(&ItemSelection::UpdateLocks));
     }
 
-private:
+  private:
     // The vehicle shown in the garage is the active one carrying this kind.
     Vehicle* shown_vehicle() {
         items = runtime().template find_component<Vehicle>();
-        if (!items) log().error(std::string(type().name) + ": no vehicle in the scene carries this kind of item");
+        if (!items)
+            log().error(std::string(type().name) +
+                        ": no vehicle in the scene carries this kind of item");
         return items.get();
     }
 

@@ -10,13 +10,18 @@ std::string ownership_key(int car, ItemType t, int item) {
     return std::to_string(car) + std::string(item_kind(t).word) + std::to_string(item);
 }
 
-std::string choice_key(int car, ItemType t) { return std::to_string(car) + std::string(item_kind(t).word) + "ID"; }
+std::string choice_key(int car, ItemType t) {
+    return std::to_string(car) + std::string(item_kind(t).word) + "ID";
+}
 
 std::optional<std::string> engine::FieldTraits<ItemType>::check(const json& j, const LoadContext&) {
     if (j.is_string() && item_type_named(j.get<std::string>())) return std::nullopt;
-    if (j.is_number_integer() && j.get<long long>() >= 0 && j.get<long long>() < static_cast<long long>(kItemKinds.size()))
+    if (j.is_number_integer() && j.get<long long>() >= 0 &&
+        j.get<long long>() < static_cast<long long>(kItemKinds.size()))
         return std::nullopt;
-    return "expected an item kind (Ring, Horn, Guard, Roof, Exhaust, skin, sofor or 0 to 6), found " + j.dump();
+    return "expected an item kind (Ring, Horn, Guard, Roof, Exhaust, skin, sofor or 0 to 6), "
+           "found " +
+           j.dump();
 }
 
 ItemType engine::FieldTraits<ItemType>::read(const json& j, const LoadContext&) {

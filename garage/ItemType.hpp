@@ -10,22 +10,23 @@
 
 #include "engine/Schema.hpp"
 
-// Values are part of the saved format of nothing, but scenes and logs show them.
+// The values are fixed: scenes may write a kind by its value as well as by its name.
 enum class ItemType { Ring = 0, Horn = 1, Guard = 2, Roof = 3, Exhaust = 4, skin = 5, sofor = 6 };
 
 struct ItemKind {
     ItemType type;
-    std::string_view name;            // the ItemType member, as scenes write it
-    std::string_view word;            // saved keys: car + word + item, car + word + "ID"
-    std::string_view variants;        // vehicle-side list of variants ("Ring_" + set for rims)
-    std::string_view vehicleField;    // selection component's link to the vehicle-side one
-    std::string_view select;          // selection component's button handler
+    std::string_view name;          // the ItemType member, as scenes write it
+    std::string_view word;          // saved keys: car + word + item, car + word + "ID"
+    std::string_view variants;      // vehicle-side list of variants ("Ring_" + set for rims)
+    std::string_view vehicleField;  // selection component's link to the vehicle-side one
+    std::string_view select;        // selection component's button handler
     std::string_view prices, locks, priceTexts;  // T_Shop's lists for the kind
 };
 
 // Vehicle side: T_Rings, T_Horn, T_Guard, T_Roof, T_Exhaust, T_Skin, T_Sofor.
 // Garage side:  T_RingSelection, T_HornSelection, ..., T_SoforSelection.
 // The rims alone switch whole sets of objects (one per wheel), eleven of them.
+// clang-format off
 inline constexpr std::array<ItemKind, 7> kItemKinds{{
     // type             name       word       variants    vehicleField select          prices          locks           price texts
     {ItemType::Ring,    "Ring",    "Ring",    "Ring_",    "rings",     "SelectRing",    "ringPrice",    "ringLocks",    "ringPriceTexts"},
@@ -36,6 +37,7 @@ inline constexpr std::array<ItemKind, 7> kItemKinds{{
     {ItemType::skin,    "skin",    "Skin",    "Skins",    "skins",     "SelectSkin",    "skinPrice",    "skinLocks",    "skinPriceTexts"},
     {ItemType::sofor,   "sofor",   "Sofor",   "Sofors",   "sofors",    "SelectSofor",   "soforPrice",   "soforLocks",   "soforPriceTexts"},
 }};
+// clang-format on
 
 // Number of rim sets a vehicle can carry (Ring_0 .. Ring_10).
 inline constexpr int kRimSets = 11;

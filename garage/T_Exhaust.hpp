@@ -3,6 +3,6 @@
 #include "garage/VehicleItem.hpp"
 
 class T_Exhaust final : public VehicleItem<ItemType::Exhaust> {
-public:
+  public:
     void SetExhaust(int id, bool state) { Set(id, state); }
 };

@@ -4,6 +4,6 @@
 #include "garage/T_Exhaust.hpp"
 
 class T_ExhaustSelection final : public ItemSelection<T_Exhaust> {
-public:
+  public:
     void SelectExhaust(int id) { Select(id); }
 };

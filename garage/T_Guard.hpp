@@ -3,6 +3,6 @@
 #include "garage/VehicleItem.hpp"
 
 class T_Guard final : public VehicleItem<ItemType::Guard> {
-public:
+  public:
     void SetGuard(int id, bool state) { Set(id, state); }
 };

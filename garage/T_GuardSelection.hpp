@@ -4,6 +4,6 @@
 #include "garage/T_Guard.hpp"
 
 class T_GuardSelection final : public ItemSelection<T_Guard> {
-public:
+  public:
     void SelectGuard(int id) { Select(id); }
 };

@@ -3,6 +3,6 @@
 #include "garage/VehicleItem.hpp"
 
 class T_Horn final : public VehicleItem<ItemType::Horn> {
-public:
+  public:
     void SetHorn(int id, bool state) { Set(id, state); }
 };

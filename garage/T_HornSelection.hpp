@@ -4,6 +4,6 @@
 #include "garage/T_Horn.hpp"
 
 class T_HornSelection final : public ItemSelection<T_Horn> {
-public:
+  public:
     void SelectHorn(int id) { Select(id); }
 };

@@ -3,6 +3,6 @@
 #include "garage/VehicleItem.hpp"
 
 class T_Rings final : public VehicleItem<ItemType::Ring> {
-public:
+  public:
     void SetRing(int id, bool state) { Set(id, state); }
 };

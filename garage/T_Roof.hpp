@@ -3,6 +3,6 @@
 #include "garage/VehicleItem.hpp"
 
 class T_Roof final : public VehicleItem<ItemType::Roof> {
-public:
+  public:
     void SetRoof(int id, bool state) { Set(id, state); }
 };

@@ -4,6 +4,6 @@
 #include "garage/T_Roof.hpp"
 
 class T_RoofSelection final : public ItemSelection<T_Roof> {
-public:
+  public:
     void SelectRoof(int id) { Select(id); }
 };

@@ -12,13 +12,27 @@ void T_Shop::ShowWindow(bool show) { engine::set_active(shopWindow, show); }
 
 void T_Shop::BuyItem() {
     switch (itemType) {
-        case ItemType::sofor: buy<ItemType::sofor>(); break;
-        case ItemType::skin: buy<ItemType::skin>(); break;
-        case ItemType::Ring: buy<ItemType::Ring>(); break;
-        case ItemType::Guard: buy<ItemType::Guard>(); break;
-        case ItemType::Roof: buy<ItemType::Roof>(); break;
-        case ItemType::Exhaust: buy<ItemType::Exhaust>(); break;
-        case ItemType::Horn: buy<ItemType::Horn>(); break;
+        case ItemType::sofor:
+            buy<ItemType::sofor>();
+            break;
+        case ItemType::skin:
+            buy<ItemType::skin>();
+            break;
+        case ItemType::Ring:
+            buy<ItemType::Ring>();
+            break;
+        case ItemType::Guard:
+            buy<ItemType::Guard>();
+            break;
+        case ItemType::Roof:
+            buy<ItemType::Roof>();
+            break;
+        case ItemType::Exhaust:
+            buy<ItemType::Exhaust>();
+            break;
+        case ItemType::Horn:
+            buy<ItemType::Horn>();
+            break;
     }
     engine::set_active(shopWindow, false);
 }
@@ -27,7 +41,8 @@ template <ItemType K>
 void T_Shop::buy() {
     auto& kind = lists<K>();
     if (itemID < 0 || itemID >= static_cast<int>(kind.prices.size())) {
-        log().error("T_Shop: no " + std::string(item_kind(K).prices) + " entry for item " + std::to_string(itemID));
+        log().error("T_Shop: no " + std::string(item_kind(K).prices) + " entry for item " +
+                    std::to_string(itemID));
         return;
     }
     // The offer stays pending after a purchase; reopening the window must not sell it twice.
@@ -60,9 +75,11 @@ template <ItemType K>
 void describe_lists(engine::Schema<T_Shop>& s) {
     const ItemKind& k = item_kind(K);
     s.field(std::string(k.prices), static_cast<std::vector<int> T_Shop::*>(&ShopLists<K>::prices))
-        .field(std::string(k.locks), static_cast<std::vector<engine::ObjectRef> T_Shop::*>(&ShopLists<K>::locks))
+        .field(std::string(k.locks),
+               static_cast<std::vector<engine::ObjectRef> T_Shop::*>(&ShopLists<K>::locks))
         .field(std::string(k.priceTexts),
-               static_cast<std::vector<engine::Ref<engine::Text>> T_Shop::*>(&ShopLists<K>::priceTexts));
+               static_cast<std::vector<engine::Ref<engine::Text>> T_Shop::*>(
+                   &ShopLists<K>::priceTexts));
 }
 
 template <std::size_t... i>

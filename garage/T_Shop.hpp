@@ -28,7 +28,7 @@ class T_Shop : public engine::Component,
                public ShopLists<ItemType::Exhaust>,
                public ShopLists<ItemType::skin>,
                public ShopLists<ItemType::sofor> {
-public:
+  public:
     engine::ObjectRef shopWindow;
     int carID = 0;
     int itemID = 0;
@@ -47,7 +47,7 @@ public:
 
     static void describe(engine::Schema<T_Shop>& s);
 
-private:
+  private:
     template <ItemType K>
     void buy();
 };

@@ -3,6 +3,6 @@
 #include "garage/VehicleItem.hpp"
 
 class T_Skin final : public VehicleItem<ItemType::skin> {
-public:
+  public:
     void SetSkin(int id, bool state) { Set(id, state); }
 };

@@ -4,6 +4,6 @@
 #include "garage/T_Skin.hpp"
 
 class T_SkinSelection final : public ItemSelection<T_Skin> {
-public:
+  public:
     void SelectSkin(int id) { Select(id); }
 };

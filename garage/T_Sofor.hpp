@@ -3,6 +3,6 @@
 #include "garage/VehicleItem.hpp"
 
 class T_Sofor final : public VehicleItem<ItemType::sofor> {
-public:
+  public:
     void SetSofor(int id, bool state) { Set(id, state); }
 };

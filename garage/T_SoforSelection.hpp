@@ -4,6 +4,6 @@
 #include "garage/T_Sofor.hpp"
 
 class T_SoforSelection final : public ItemSelection<T_Sofor> {
-public:
+  public:
     void SelectSofor(int id) { Select(id); }
 };

@@ -23,17 +23,19 @@ struct VariantList {
 };
 
 struct RimSets {
-    std::vector<engine::ObjectRef> Ring_0, Ring_1, Ring_2, Ring_3, Ring_4, Ring_5, Ring_6, Ring_7, Ring_8, Ring_9,
-        Ring_10;
+    std::vector<engine::ObjectRef> Ring_0, Ring_1, Ring_2, Ring_3, Ring_4, Ring_5, Ring_6, Ring_7,
+        Ring_8, Ring_9, Ring_10;
     using List = std::vector<engine::ObjectRef> RimSets::*;
-    static constexpr List sets[kRimSets] = {&RimSets::Ring_0, &RimSets::Ring_1, &RimSets::Ring_2, &RimSets::Ring_3,
-                                            &RimSets::Ring_4, &RimSets::Ring_5, &RimSets::Ring_6, &RimSets::Ring_7,
-                                            &RimSets::Ring_8, &RimSets::Ring_9, &RimSets::Ring_10};
+    static constexpr List sets[kRimSets] = {&RimSets::Ring_0, &RimSets::Ring_1, &RimSets::Ring_2,
+                                            &RimSets::Ring_3, &RimSets::Ring_4, &RimSets::Ring_5,
+                                            &RimSets::Ring_6, &RimSets::Ring_7, &RimSets::Ring_8,
+                                            &RimSets::Ring_9, &RimSets::Ring_10};
 };
 
 template <ItemType K>
-class VehicleItem : public engine::Component, public std::conditional_t<K == ItemType::Ring, RimSets, VariantList> {
-public:
+class VehicleItem : public engine::Component,
+                    public std::conditional_t<K == ItemType::Ring, RimSets, VariantList> {
+  public:
     static constexpr ItemType kind = K;
     static constexpr bool rims = K == ItemType::Ring;
 
@@ -47,7 +49,8 @@ public:
             for (const auto& o : this->*RimSets::sets[id]) engine::set_active(o, state);
         } else {
             for (const auto& o : this->variants) engine::set_active(o, false);
-            if (id >= 0 && id < static_cast<int>(this->variants.size())) engine::set_active(this->variants[id], state);
+            if (id >= 0 && id < static_cast<int>(this->variants.size()))
+                engine::set_active(this->variants[id], state);
         }
     }
 
@@ -68,7 +71,8 @@ public:
         s.field("carID", static_cast<int Self::*>(&VehicleItem::carID));
         if constexpr (rims) {
             for (int set = 0; set < kRimSets; ++set)
-                s.field(std::string(item_kind(K).variants) + std::to_string(set), static_cast<List>(RimSets::sets[set]));
+                s.field(std::string(item_kind(K).variants) + std::to_string(set),
+                        static_cast<List>(RimSets::sets[set]));
         } else {
             s.field(std::string(item_kind(K).variants), static_cast<List>(&VariantList::variants));
         }

@@ -8,25 +8,25 @@
 namespace sdk {
 
 class RewardClock {
-public:
+  public:
     virtual ~RewardClock() = default;
     virtual std::int64_t now() const = 0;
 };
 
 class SystemRewardClock final : public RewardClock {
-public:
+  public:
     std::int64_t now() const override;
 };
 
 class ScriptedRewardClock final : public RewardClock {
-public:
+  public:
     // 2023-11-14 22:13:20 UTC: a fixed, ordinary moment, so every run sees the same times.
     static constexpr std::int64_t kStart = 1'700'000'000;
     std::int64_t now() const override { return now_; }
     void advance(std::int64_t seconds) { now_ += seconds; }
     void set(std::int64_t t) { now_ = t; }
 
-private:
+  private:
     std::int64_t now_ = kStart;
 };
 

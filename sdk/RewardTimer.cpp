@@ -25,20 +25,25 @@ bool parse_seconds(std::string_view s, std::int64_t& out) {
 
 std::string time_span_text(std::int64_t seconds) {
     std::string sign = seconds < 0 ? "-" : "";
-    std::uint64_t s = seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
+    std::uint64_t s =
+        seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
     std::uint64_t days = s / 86400;
     char buf[64];
     if (days > 0)
-        std::snprintf(buf, sizeof buf, "%llu.%02llu:%02llu:%02llu", static_cast<unsigned long long>(days),
-                      static_cast<unsigned long long>(s / 3600 % 24), static_cast<unsigned long long>(s / 60 % 60),
-                      static_cast<unsigned long long>(s % 60));
+        std::snprintf(
+            buf, sizeof buf, "%llu.%02llu:%02llu:%02llu", static_cast<unsigned long long>(days),
+            static_cast<unsigned long long>(s / 3600 % 24),
+            static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
     else
-        std::snprintf(buf, sizeof buf, "%02llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
-                      static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
+        std::snprintf(
+            buf, sizeof buf, "%02llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
+            static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
     return sign + buf;
 }
 
-std::string RewardTimer::start_key(std::string_view slot) { return "reward_timer." + std::string(slot) + ".start"; }
+std::string RewardTimer::start_key(std::string_view slot) {
+    return "reward_timer." + std::string(slot) + ".start";
+}
 
 std::int64_t RewardTimer::now() const {
     if (const auto* clock = rt_.service<RewardClock>()) return clock->now();
@@ -53,7 +58,8 @@ std::int64_t RewardTimer::duration(const std::string& slot) {
     std::int64_t seconds = 0;
     if (parse_seconds(text, seconds) && seconds > 0) return seconds;
     if (reported_.insert(name + "=" + text).second)
-        rt_.log().error("reward timer: setting " + name + " is \"" + text + "\", not a positive number of seconds; using " +
+        rt_.log().error("reward timer: setting " + name + " is \"" + text +
+                        "\", not a positive number of seconds; using " +
                         std::to_string(kDefaultDuration));
     return kDefaultDuration;
 }
@@ -76,7 +82,8 @@ std::int64_t RewardTimer::start(const std::string& slot) {
         return t;
     }
     if (stored > t) {
-        rt_.log().info("reward timer: the clock reads earlier than the start of " + slot + "; its countdown starts again");
+        rt_.log().info("reward timer: the clock reads earlier than the start of " + slot +
+                       "; its countdown starts again");
         restart(slot, t);
         return t;
     }
@@ -90,7 +97,9 @@ std::int64_t RewardTimer::remaining_seconds(const std::string& slot) {
     return left > 0 ? left : 0;
 }
 
-std::string RewardTimer::remaining_text(const std::string& slot) { return time_span_text(remaining_seconds(slot)); }
+std::string RewardTimer::remaining_text(const std::string& slot) {
+    return time_span_text(remaining_seconds(slot));
+}
 
 bool RewardTimer::time_expired(const std::string& slot) { return remaining_seconds(slot) == 0; }
 
@@ -120,16 +129,20 @@ void install(engine::Runtime& rt, engine::RunMode mode) {
 // clock advance SECONDS: moves the scripted wall clock (a negative count turns it back).
 std::string clock_advance(engine::ScenarioRunner& runner, const std::vector<std::string>& args) {
     std::int64_t seconds = 0;
-    if (args.size() != 1 || !parse_seconds(args[0], seconds)) return "usage: clock advance SECONDS (a whole number)";
+    if (args.size() != 1 || !parse_seconds(args[0], seconds))
+        return "usage: clock advance SECONDS (a whole number)";
     auto* clock = dynamic_cast<ScriptedRewardClock*>(runner.runtime().service<RewardClock>());
     if (!clock) return "no scripted wall clock in this runtime";
     clock->advance(seconds);
     return {};
 }
 
-void commands(engine::ScenarioRunner& runner) { runner.add_command("clock advance", clock_advance); }
+void commands(engine::ScenarioRunner& runner) {
+    runner.add_command("clock advance", clock_advance);
+}
 
-[[maybe_unused]] const bool registered = engine::register_extension({"reward-timer", install, commands});
+[[maybe_unused]] const bool registered =
+    engine::register_extension({"reward-timer", install, commands});
 
 }  // namespace
 

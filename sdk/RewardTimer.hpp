@@ -29,9 +29,10 @@ namespace sdk {
 std::string time_span_text(std::int64_t seconds);
 
 class RewardTimer {
-public:
+  public:
     // Told the remaining-time text, whether the slot may be pressed now, and its completion text.
-    using Initialized = std::function<void(const std::string& remaining, bool pressable, const std::string& complete)>;
+    using Initialized = std::function<void(const std::string& remaining, bool pressable,
+                                           const std::string& complete)>;
     using Result = std::function<void(bool expired)>;
     // One listener for every slot, told of each press.
     using PressListener = std::function<void(const std::string& slot, bool expired)>;
@@ -54,7 +55,7 @@ public:
     static constexpr std::int64_t kDefaultDuration = 3600;
     static constexpr const char* kDefaultCompleteText = "Collect";
 
-private:
+  private:
     // The slot's start, started now when the store has none (or an unreadable one), and
     // moved to now when the clock reads earlier than it.
     std::int64_t start(const std::string& slot);

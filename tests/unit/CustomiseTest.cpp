@@ -22,10 +22,13 @@ TEST(ItemKeys, AreVehicleNumberWordAndItemNumberRunTogether) {
         const char* owned;
         const char* choice;
     };
-    for (const auto& c : {Case{2, ItemType::Ring, 5, "2Ring5", "2RingID"}, Case{0, ItemType::Horn, 0, "0Horn0", "0HornID"},
-                          Case{9, ItemType::Guard, 3, "9Guard3", "9GuardID"}, Case{4, ItemType::Roof, 1, "4Roof1", "4RoofID"},
+    for (const auto& c : {Case{2, ItemType::Ring, 5, "2Ring5", "2RingID"},
+                          Case{0, ItemType::Horn, 0, "0Horn0", "0HornID"},
+                          Case{9, ItemType::Guard, 3, "9Guard3", "9GuardID"},
+                          Case{4, ItemType::Roof, 1, "4Roof1", "4RoofID"},
                           Case{7, ItemType::Exhaust, 2, "7Exhaust2", "7ExhaustID"},
-                          Case{2, ItemType::skin, 1, "2Skin1", "2SkinID"}, Case{3, ItemType::sofor, 4, "3Sofor4", "3SoforID"},
+                          Case{2, ItemType::skin, 1, "2Skin1", "2SkinID"},
+                          Case{3, ItemType::sofor, 4, "3Sofor4", "3SoforID"},
                           Case{10, ItemType::Ring, 12, "10Ring12", "10RingID"}}) {
         EXPECT_EQ(ownership_key(c.car, c.type, c.item), c.owned);
         EXPECT_EQ(choice_key(c.car, c.type), c.choice);
@@ -33,7 +36,8 @@ TEST(ItemKeys, AreVehicleNumberWordAndItemNumberRunTogether) {
 }
 
 TEST(ItemKeys, KindsKeepTheirOrderAndValues) {
-    for (std::size_t i = 0; i < kItemKinds.size(); ++i) EXPECT_EQ(static_cast<std::size_t>(kItemKinds[i].type), i);
+    for (std::size_t i = 0; i < kItemKinds.size(); ++i)
+        EXPECT_EQ(static_cast<std::size_t>(kItemKinds[i].type), i);
     EXPECT_EQ(static_cast<int>(ItemType::skin), 5);
     EXPECT_EQ(static_cast<int>(ItemType::sofor), 6);
     EXPECT_EQ(item_type_named("sofor"), ItemType::sofor);
@@ -41,11 +45,12 @@ TEST(ItemKeys, KindsKeepTheirOrderAndValues) {
 }
 
 json object(const std::string& name, json components, json children = json::array()) {
-    return {{"name", name}, {"components", std::move(components)}, {"children", std::move(children)}};
+    return {
+        {"name", name}, {"components", std::move(components)}, {"children", std::move(children)}};
 }
 
 class ShopSounds : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rt.log().set_stream(nullptr);
         rt.assets().add_clip("buy");
@@ -60,15 +65,16 @@ protected:
                                                  {"buyClip", "buy"},
                                                  {"errorClip", "error"},
                                                  {"showOfferWindow", "Offer"}}})),
-                  object("Offer", json::array()),
-                  object("Window", json::array()),
+                  object("Offer", json::array()), object("Window", json::array()),
                   object("Shop", json::array({{{"type", "AudioSource"}, {"clip", "box"}},
                                               {{"type", "T_Shop"},
                                                {"shopWindow", "Window"},
                                                {"boxSound", "Shop"},
                                                {"skinPrice", {500}}}})),
-                  object("Car", json::array({{{"type", "T_Skin"}, {"carID", 2}, {"Skins", {"Car/Skin0"}}}}),
-                         json::array({object("Skin0", json::array())})),
+                  object(
+                      "Car",
+                      json::array({{{"type", "T_Skin"}, {"carID", 2}, {"Skins", {"Car/Skin0"}}}}),
+                      json::array({object("Skin0", json::array())})),
                   object("Menu", json::array({{{"type", "T_SkinSelection"}}}))})}};
         std::string errors;
         ASSERT_TRUE(rt.load_scene_json_now(scene, "garage", errors)) << errors;
@@ -77,8 +83,12 @@ protected:
         selection = rt.find("Menu")->get<T_SkinSelection>();
         shop = rt.find("Shop")->get<T_Shop>();
     }
-    const std::vector<std::string>& wallet_sounds() { return rt.find("Wallet")->get<engine::AudioSource>()->played(); }
-    const std::vector<std::string>& box_sounds() { return rt.find("Shop")->get<engine::AudioSource>()->played(); }
+    const std::vector<std::string>& wallet_sounds() {
+        return rt.find("Wallet")->get<engine::AudioSource>()->played();
+    }
+    const std::vector<std::string>& box_sounds() {
+        return rt.find("Shop")->get<engine::AudioSource>()->played();
+    }
 
     engine::Runtime rt;
     T_SkinSelection* selection = nullptr;

@@ -2,12 +2,11 @@
 // every income slot's payment, countdowns that go on across a restart of the game, the
 // timer's settings and its time text.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "core/T_Money.hpp"
 #include "core/TimerButtonScript.hpp"
@@ -28,8 +27,9 @@ json object(const std::string& name, json components, bool active = true) {
 // A wallet, the income receiver and one rental button component.
 json rental_scene() {
     return {{"objects",
-             json::array({object("Wallet", json::array({{{"type", "AudioSource"}},
-                                                        {{"type", "T_Money"}, {"totalMoneyKey", "Coins"}}})),
+             json::array({object("Wallet",
+                                 json::array({{{"type", "AudioSource"}},
+                                              {{"type", "T_Money"}, {"totalMoneyKey", "Coins"}}})),
                           object("Manager", json::array({{{"type", "TimerButtonExample"}}})),
                           object("Yetersiz", json::array(), false),
                           object("Rentals", json::array({{{"type", "TimerButtonScript"},
@@ -39,7 +39,7 @@ json rental_scene() {
 }
 
 class Rentals : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rt.log().set_stream(nullptr);
         engine::install_extensions(rt, engine::RunMode::Scenario);
@@ -54,7 +54,9 @@ protected:
         ASSERT_NE(h, nullptr) << handler;
         h->call(*rentals, {});
     }
-    sdk::ScriptedRewardClock& clock() { return dynamic_cast<sdk::ScriptedRewardClock&>(*rt.service<sdk::RewardClock>()); }
+    sdk::ScriptedRewardClock& clock() {
+        return dynamic_cast<sdk::ScriptedRewardClock&>(*rt.service<sdk::RewardClock>());
+    }
     sdk::RewardTimer& timer() { return *rt.service<sdk::RewardTimer>(); }
 
     engine::Runtime rt;
@@ -68,16 +70,26 @@ struct RentalCase {
 };
 
 constexpr RentalCase kRentalCases[] = {
-    {"rent_bir", 120000, "rent1"},          {"rent_iki", 150000, "rent2"},
-    {"rent_uc", 100000, "rent3"},           {"rent_dort", 90000, "rent4"},
-    {"rent_bes", 170000, "rent5"},          {"rentCARGO_bir", 245000, "rentcargo1"},
-    {"rentCARGO_iki", 235000, "rentcargo2"}, {"rentCARGO_uc", 295000, "rentcargo3"},
-    {"rentCARGO_dort", 75000, "rentcargo4"}, {"rentCARGO_bes", 1000, "rentcargo5"},
-    {"renttanker_bir", 415000, "renttanker1"}, {"renttanker_iki", 125000, "renttanker2"},
-    {"renttanker_uc", 115000, "renttanker3"}, {"renttanker_dort", 213000, "renttanker4"},
-    {"renttanker_bes", 272000, "renttanker5"}, {"rentKURUYUK_bir", 1000, "kuruyuk1"},
-    {"rentKURUYUK_iki", 1000, "kuruyuk2"},   {"rentKURUYUK_uc", 1000, "kuruyuk3"},
-    {"rentKURUYUK_dort", 1000, "kuruyuk4"},  {"rentKURUYUK_bes", 1000, "kuruyuk5"},
+    {"rent_bir", 120000, "rent1"},
+    {"rent_iki", 150000, "rent2"},
+    {"rent_uc", 100000, "rent3"},
+    {"rent_dort", 90000, "rent4"},
+    {"rent_bes", 170000, "rent5"},
+    {"rentCARGO_bir", 245000, "rentcargo1"},
+    {"rentCARGO_iki", 235000, "rentcargo2"},
+    {"rentCARGO_uc", 295000, "rentcargo3"},
+    {"rentCARGO_dort", 75000, "rentcargo4"},
+    {"rentCARGO_bes", 1000, "rentcargo5"},
+    {"renttanker_bir", 415000, "renttanker1"},
+    {"renttanker_iki", 125000, "renttanker2"},
+    {"renttanker_uc", 115000, "renttanker3"},
+    {"renttanker_dort", 213000, "renttanker4"},
+    {"renttanker_bes", 272000, "renttanker5"},
+    {"rentKURUYUK_bir", 1000, "kuruyuk1"},
+    {"rentKURUYUK_iki", 1000, "kuruyuk2"},
+    {"rentKURUYUK_uc", 1000, "kuruyuk3"},
+    {"rentKURUYUK_dort", 1000, "kuruyuk4"},
+    {"rentKURUYUK_bes", 1000, "kuruyuk5"},
 };
 
 TEST_F(Rentals, EachRentalChargesItsPriceAndSetsItsFlagOrIsRefusedOneCoinShort) {
@@ -136,7 +148,8 @@ TEST_F(Rentals, EachSlotPaysItsIncomeOnlyAfterItsCountdown) {
 
 TEST(RewardTimer, CountdownsGoOnAcrossARestartOfTheGame) {
     // Other builds may run this test at the same moment: the folder is this process's own.
-    fs::path dir = fs::temp_directory_path() / ("curbside-rewardtimer-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("curbside-rewardtimer-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     std::string save = (dir / "save.db").string();
     auto run = [&](std::int64_t at, const std::function<void(sdk::RewardTimer&)>& body) {
@@ -151,7 +164,9 @@ TEST(RewardTimer, CountdownsGoOnAcrossARestartOfTheGame) {
         rt.shutdown();
     };
     const std::int64_t t0 = sdk::ScriptedRewardClock::kStart;
-    run(t0, [](sdk::RewardTimer& timer) { EXPECT_EQ(timer.remaining_text("cargokirala4"), "01:00:00"); });
+    run(t0, [](sdk::RewardTimer& timer) {
+        EXPECT_EQ(timer.remaining_text("cargokirala4"), "01:00:00");
+    });
     run(t0 + 1200, [](sdk::RewardTimer& timer) {
         EXPECT_EQ(timer.remaining_text("cargokirala4"), "00:40:00");
         EXPECT_FALSE(timer.time_expired("cargokirala4"));
@@ -163,7 +178,9 @@ TEST(RewardTimer, CountdownsGoOnAcrossARestartOfTheGame) {
         EXPECT_TRUE(result);
     });
     // The press restarted the countdown, and the restart was saved too.
-    run(t0 + 3600 + 60, [](sdk::RewardTimer& timer) { EXPECT_EQ(timer.remaining_text("cargokirala4"), "00:59:00"); });
+    run(t0 + 3600 + 60, [](sdk::RewardTimer& timer) {
+        EXPECT_EQ(timer.remaining_text("cargokirala4"), "00:59:00");
+    });
     fs::remove_all(dir);
 }
 
@@ -188,7 +205,8 @@ TEST_F(Rentals, DurationsAndCompletionTextsComeFromTheSettings) {
         EXPECT_EQ(timer().duration("kirala3"), sdk::RewardTimer::kDefaultDuration);
         EXPECT_EQ(timer().duration("kirala3"), sdk::RewardTimer::kDefaultDuration);
         int lines = 0;
-        for (const auto& l : rt.log().lines()) lines += l.text.find("\"" + std::string(bad) + "\"") != std::string::npos;
+        for (const auto& l : rt.log().lines())
+            lines += l.text.find("\"" + std::string(bad) + "\"") != std::string::npos;
         EXPECT_EQ(lines, 1);
     }
 }
@@ -204,9 +222,10 @@ TEST(RewardTimer, TimeSpansReadLikeHoursMinutesSeconds) {
         std::int64_t seconds;
         const char* text;
     };
-    for (const auto& c : {Case{0, "00:00:00"}, Case{59, "00:00:59"}, Case{3599, "00:59:59"}, Case{3600, "01:00:00"},
-                          Case{86399, "23:59:59"}, Case{86400, "1.00:00:00"}, Case{2 * 86400 + 3661, "2.01:01:01"},
-                          Case{-61, "-00:01:01"}})
+    for (const auto& c :
+         {Case{0, "00:00:00"}, Case{59, "00:00:59"}, Case{3599, "00:59:59"}, Case{3600, "01:00:00"},
+          Case{86399, "23:59:59"}, Case{86400, "1.00:00:00"}, Case{2 * 86400 + 3661, "2.01:01:01"},
+          Case{-61, "-00:01:01"}})
         EXPECT_EQ(sdk::time_span_text(c.seconds), c.text) << c.seconds;
 }
 
