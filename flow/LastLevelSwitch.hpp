@@ -22,7 +22,7 @@ struct SniperLastLevel {
 
 template <class Self, class Mode>
 class LastLevelSwitch : public engine::Component {
-public:
+  public:
     engine::ObjectRef levelatla;    // skip-level variant
     engine::ObjectRef levelnormal;  // normal variant
 

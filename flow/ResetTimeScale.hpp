@@ -6,7 +6,7 @@
 #include "engine/Schema.hpp"
 
 class ResetTimeScale : public engine::Component {
-public:
+  public:
     // On creation, so the scene's first frame already runs at scale 1.
     void on_create() override;
     static void describe(engine::Schema<ResetTimeScale>&) {}

@@ -35,7 +35,7 @@ struct SniperSkip {
 
 template <class Self, class Mode>
 class SkipLevel : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Text> para;  // balance; a scene field of the modes that show it
 
     void on_start() override {
@@ -43,7 +43,8 @@ public:
         ShowBalance();
         st.set_int(Mode::count_key, st.get_int(Mode::count_key) + 1);
         st.set_int(Mode::index_key, st.get_int(Mode::index_key) + 1);
-        if constexpr (Mode::bonus_coins != 0) st.set_int("Coins", st.get_int("Coins") + Mode::bonus_coins);
+        if constexpr (Mode::bonus_coins != 0)
+            st.set_int("Coins", st.get_int("Coins") + Mode::bonus_coins);
         started_frame_ = time().frame;
     }
 
@@ -56,11 +57,12 @@ public:
     void restart() { runtime().reload_scene(); }
 
     static void describe(engine::Schema<Self>& s) {
-        if constexpr (Mode::shows_balance) s.template field<engine::Ref<engine::Text>>("para", &Self::para);
+        if constexpr (Mode::shows_balance)
+            s.template field<engine::Ref<engine::Text>>("para", &Self::para);
         s.handler("restart", &Self::restart);
     }
 
-private:
+  private:
     void ShowBalance() {
         if constexpr (Mode::shows_balance)
             if (auto* t = para.get()) t->text = std::to_string(store().get_int("Coins"));

@@ -12,7 +12,7 @@
 #include "mission/ParkingManager.hpp"
 
 class Success : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Text> LoadingTXT;
     engine::Ref<ParkingManager> manager;  // for its help object
     std::string garageName = "Garage";
@@ -47,7 +47,7 @@ public:
 
     static void describe(engine::Schema<Success>& s);
 
-private:
+  private:
     engine::Sequence FirstFrame();
     void Interstitial();
     void Raise(const char* key);

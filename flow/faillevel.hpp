@@ -6,7 +6,7 @@
 #include "engine/Widgets.hpp"
 
 class faillevel : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Text> para;  // balance
 
     void on_start() override;

@@ -10,9 +10,9 @@
 #include "engine/Widgets.hpp"
 
 class uimanager : public engine::Component {
-public:
-    engine::ObjectRef odul;  // reward offer panel
-    engine::ObjectRef nos;   // nitro panel
+  public:
+    engine::ObjectRef odul;                // reward offer panel
+    engine::ObjectRef nos;                 // nitro panel
     engine::Ref<engine::Button> failed;    // fail panel reward button
     engine::Ref<engine::Button> levelgec;  // skip-level button
     engine::Ref<engine::Text> paraxdrift;
@@ -39,7 +39,7 @@ public:
 
     static void describe(engine::Schema<uimanager>& s);
 
-private:
+  private:
     // Asks for a rewarded ad whose completion goes to `callback` on this panel, if the panel
     // is still there when the ad closes.
     void ShowRewarded(void (uimanager::*callback)(bool));

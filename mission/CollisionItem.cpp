@@ -5,12 +5,14 @@
 #include "engine/Runtime.hpp"
 
 void CollisionItem::describe(engine::Schema<CollisionItem>& s) {
-    s.field("triggerManager", &CollisionItem::triggerManager).field("CanCollid", &CollisionItem::CanCollid);
+    s.field("triggerManager", &CollisionItem::triggerManager)
+        .field("CanCollid", &CollisionItem::CanCollid);
 }
 
 void CollisionItem::on_start() {
     engine::SceneObject* manager = runtime().find_with_tag("Manager");
-    triggerManager = engine::Ref<ParkingManager>(manager ? manager->get<ParkingManager>() : nullptr);
+    triggerManager =
+        engine::Ref<ParkingManager>(manager ? manager->get<ParkingManager>() : nullptr);
 }
 
 void CollisionItem::on_collision(const engine::Contact& c) {

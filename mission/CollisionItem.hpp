@@ -8,7 +8,7 @@
 #include "mission/ParkingManager.hpp"
 
 class CollisionItem : public engine::Component {
-public:
+  public:
     engine::Ref<ParkingManager> triggerManager;
     bool CanCollid = false;  // true while the cooldown after a counted hit runs
 
@@ -16,10 +16,10 @@ public:
     void on_collision(const engine::Contact& c) override;
     static void describe(engine::Schema<CollisionItem>& s);
 
-protected:
+  protected:
     // What a kind of obstacle adds once a hit has been counted and the alarm has sounded.
     virtual void OnCounted() {}
 
-private:
+  private:
     engine::Sequence Cooldown();
 };

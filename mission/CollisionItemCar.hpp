@@ -7,15 +7,15 @@
 #include "mission/CollisionItem.hpp"
 
 class CollisionItemCar : public CollisionItem {
-public:
+  public:
     std::vector<engine::Ref<engine::Light>> AlarmLights;
     float AlarmDelay = 1.0f;
 
     static void describe(engine::Schema<CollisionItemCar>& s);
 
-protected:
+  protected:
     void OnCounted() override;
 
-private:
+  private:
     engine::Sequence AlarmLoop();
 };

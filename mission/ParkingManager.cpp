@@ -91,7 +91,8 @@ void ParkingManager::ParkingStep() {
     const float now = static_cast<float>(time().time);
     if (t0 && t2 && t3 && t1 && tFront && tBack) {
         // One check per unbroken parked stretch.
-        if (!sequence_running("CheckTimeToFinisheD")) start_sequence("CheckTimeToFinisheD", CheckTimeToFinisheD());
+        if (!sequence_running("CheckTimeToFinisheD"))
+            start_sequence("CheckTimeToFinisheD", CheckTimeToFinisheD());
         isFinish = true;
         SetParkColor(kParkedGreen);
         if (canLoadinnn) {
@@ -117,10 +118,14 @@ engine::Sequence ParkingManager::CheckTimeToFinisheD() {
     if (!isFinish || Score) co_return;
     FinisheD = true;
     Score = true;
-    if (CollisionCount <= 0) Award(CollisionScore0, star3, 3, clipSucces);
-    else if (CollisionCount == 1) Award(CollisionScore1, star2, 2, clipSucces);
-    else if (CollisionCount == 2) Award(CollisionScore2, star1, 1, clipSucces);
-    else Award(CollisionScore3, {}, 0, clipLost);
+    if (CollisionCount <= 0)
+        Award(CollisionScore0, star3, 3, clipSucces);
+    else if (CollisionCount == 1)
+        Award(CollisionScore1, star2, 2, clipSucces);
+    else if (CollisionCount == 2)
+        Award(CollisionScore2, star1, 1, clipSucces);
+    else
+        Award(CollisionScore3, {}, 0, clipLost);
 
     engine::Store& st = store();
     st.set_int("TotalPassed", st.get_int("TotalPassed") + 1);
@@ -134,7 +139,8 @@ engine::Sequence ParkingManager::CheckTimeToFinisheD() {
 }
 
 // One row of the award table; stars 0 means no star display and no "Star" key.
-void ParkingManager::Award(int amount, const engine::ObjectRef& stars_display, int stars, const engine::Clip& clip) {
+void ParkingManager::Award(int amount, const engine::ObjectRef& stars_display, int stars,
+                           const engine::Clip& clip) {
     engine::Store& st = store();
     const int id = st.get_int("TruckLevelID");
     st.set_int("Coins", st.get_int("Coins") + amount);
@@ -180,7 +186,8 @@ std::string ParkingManager::ReadCurrentTIme() {
 void ParkingManager::TimeDown() {
     if (seconds > 0) {
         seconds -= time().delta;
-        if (auto* t = _text.get()) t->text = parking_minutes_text(minutes) + ":" + parking_seconds_text(seconds);
+        if (auto* t = _text.get())
+            t->text = parking_minutes_text(minutes) + ":" + parking_seconds_text(seconds);
     } else {
         seconds = 59;
         if (minutes >= 1) {

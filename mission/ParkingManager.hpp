@@ -12,7 +12,7 @@
 #include "engine/Widgets.hpp"
 
 class ParkingManager : public engine::Component {
-public:
+  public:
     // Parking flags set by the scene; the vehicle is parked only while all six hold.
     bool t1 = false, t2 = false, t3 = false, t0 = false;
     bool tFront = false, tBack = false;  // set by the two front/back sensors
@@ -58,10 +58,11 @@ public:
 
     static void describe(engine::Schema<ParkingManager>& s);
 
-private:
+  private:
     void ParkingStep();
     engine::Sequence CheckTimeToFinisheD();
-    void Award(int amount, const engine::ObjectRef& stars_display, int stars, const engine::Clip& clip);
+    void Award(int amount, const engine::ObjectRef& stars_display, int stars,
+               const engine::Clip& clip);
     void UpdateBestTime(int id);
     void SetParkColor(engine::Color c);
     void FreezePlayer();

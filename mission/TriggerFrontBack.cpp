@@ -1,6 +1,7 @@
 #include "mission/TriggerFrontBack.hpp"
 
-std::optional<std::string> engine::FieldTraits<TriggerType>::check(const json& j, const LoadContext&) {
+std::optional<std::string> engine::FieldTraits<TriggerType>::check(const json& j,
+                                                                   const LoadContext&) {
     if (j == "Front" || j == "Back" || j == 0 || j == 1) return std::nullopt;
     return "expected \"Front\", \"Back\", 0 or 1, found " + j.dump();
 }
@@ -10,7 +11,8 @@ TriggerType engine::FieldTraits<TriggerType>::read(const json& j, const LoadCont
 }
 
 void TriggerFrontBack::describe(engine::Schema<TriggerFrontBack>& s) {
-    s.field("manager", &TriggerFrontBack::manager).field("triggerType", &TriggerFrontBack::triggerType);
+    s.field("manager", &TriggerFrontBack::manager)
+        .field("triggerType", &TriggerFrontBack::triggerType);
 }
 
 void TriggerFrontBack::on_trigger_enter(const engine::Contact& c) { Set(c, true); }

@@ -15,12 +15,14 @@ struct engine::FieldTraits<TriggerType> {
     static std::string name() { return "TriggerType"; }
     static std::optional<std::string> check(const json& j, const LoadContext&);
     static TriggerType read(const json& j, const LoadContext&);
-    static std::string text(const TriggerType& v) { return v == TriggerType::Front ? "Front" : "Back"; }
+    static std::string text(const TriggerType& v) {
+        return v == TriggerType::Front ? "Front" : "Back";
+    }
     static void refs(const TriggerType&, std::vector<SceneObject*>&) {}
 };
 
 class TriggerFrontBack : public engine::Component {
-public:
+  public:
     engine::Ref<ParkingManager> manager;
     TriggerType triggerType = TriggerType::Front;
 
@@ -28,6 +30,6 @@ public:
     void on_trigger_exit(const engine::Contact& c) override;
     static void describe(engine::Schema<TriggerFrontBack>& s);
 
-private:
+  private:
     void Set(const engine::Contact& c, bool inside);
 };

@@ -1,11 +1,10 @@
 // Outcome buttons whose effects a scenario cannot see: what reaches the save file when, and
 // how the menu is loaded on exit.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
@@ -15,14 +14,15 @@
 namespace {
 
 class OutcomeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rt.log().set_stream(nullptr);
         engine::install_extensions(rt, engine::RunMode::Scenario);
         rt.set_build_list({"giris", "gorev"});
         std::string errors;
-        ASSERT_TRUE(rt.load_scene_json_now({{"objects", {{{"name", "UI"}, {"components", {{{"type", "Success"}}}}}}}},
-                                           "gorev", errors))
+        ASSERT_TRUE(rt.load_scene_json_now(
+            {{"objects", {{{"name", "UI"}, {"components", {{{"type", "Success"}}}}}}}}, "gorev",
+            errors))
             << errors;
         rt.run_frame(0.02f);
         success = rt.find("UI")->get<Success>();
@@ -32,7 +32,8 @@ protected:
 };
 
 TEST_F(OutcomeTest, LastCarLevelSavesBeforeRaisingTheCount) {
-    const auto path = std::filesystem::temp_directory_path() / ("curbside-outcome-" + std::to_string(::getpid()) + ".db");
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("curbside-outcome-" + std::to_string(::getpid()) + ".db");
     std::filesystem::remove(path);
     ASSERT_TRUE(rt.store().open(path.string(), rt.log()));
     rt.store().set_int("TruckLevelNum", 12);

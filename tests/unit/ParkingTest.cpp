@@ -14,14 +14,14 @@
 namespace {
 
 class ParkingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rt.log().set_stream(nullptr);
         for (const char* clip : {"success", "lost", "alarm"}) rt.assets().add_clip(clip);
         rt.assets().add_material("Default");
         std::string errors;
-        ASSERT_TRUE(rt.load_scene_file_now(CURBSIDE_SOURCE_DATA "/tests/scenarios/parking/parking.json", "parking",
-                                           errors))
+        ASSERT_TRUE(rt.load_scene_file_now(
+            CURBSIDE_SOURCE_DATA "/tests/scenarios/parking/parking.json", "parking", errors))
             << errors;
         rt.run_frame(dt);
         manager = rt.find("Manager")->get<ParkingManager>();
@@ -44,9 +44,9 @@ protected:
 
 struct AwardRow {
     int collisions;
-    int coins;                  // awarded, and added to the experience
-    const char* star_display;   // nullptr: no star shown
-    std::optional<int> stars;   // "Star2"; nullopt: not written
+    int coins;                 // awarded, and added to the experience
+    const char* star_display;  // nullptr: no star shown
+    std::optional<int> stars;  // "Star2"; nullopt: not written
     const char* clip;
 };
 
@@ -77,10 +77,14 @@ TEST_F(ParkingTest, FinishAwardsByCollisionCount) {
         EXPECT_EQ(st.get_int("LevelXP"), 7 + row.coins);
         EXPECT_EQ(rt.find("Canvas/Finish/Score")->get<engine::Text>()->text,
                   "Awarded Coins : " + std::to_string(row.coins));
-        for (const char* star : {"Canvas/Finish/Star1", "Canvas/Finish/Star2", "Canvas/Finish/Star3"})
-            EXPECT_EQ(active(star), row.star_display && std::string(star) == row.star_display) << star;
-        if (row.stars) EXPECT_EQ(st.get_int("Star2"), *row.stars);
-        else EXPECT_FALSE(st.has("Star2"));
+        for (const char* star :
+             {"Canvas/Finish/Star1", "Canvas/Finish/Star2", "Canvas/Finish/Star3"})
+            EXPECT_EQ(active(star), row.star_display && std::string(star) == row.star_display)
+                << star;
+        if (row.stars)
+            EXPECT_EQ(st.get_int("Star2"), *row.stars);
+        else
+            EXPECT_FALSE(st.has("Star2"));
         ASSERT_NE(manager->As.get(), nullptr);
         EXPECT_EQ(manager->As->played(), std::vector<std::string>{row.clip});
     }
@@ -105,13 +109,12 @@ struct BestTimeRow {
 
 TEST_F(ParkingTest, MoreRemainingTimeBecomesTheBestTime) {
     const BestTimeRow rows[] = {
-        {2, 10, 2, 5, 2, 10, "Best Time : 02:10"},      // less time left, same minute
-        {2, 10, 1, 50, 2, 10, "Best Time : 02:10"},     // less time left, earlier minute
-        {2, 10, 2, 15, 2, 15, "Best Time : 02:15"},     // more seconds in the same minute
-        {2, 10, 3, 0, 3, 0, "Best Time : 03:00"},       // a later minute
+        {2, 10, 2, 5, 2, 10, "Best Time : 02:10"},        // less time left, same minute
+        {2, 10, 1, 50, 2, 10, "Best Time : 02:10"},       // less time left, earlier minute
+        {2, 10, 2, 15, 2, 15, "Best Time : 02:15"},       // more seconds in the same minute
+        {2, 10, 3, 0, 3, 0, "Best Time : 03:00"},         // a later minute
         {0, 0, 0, 42.7f, 0, 42.7f, "Best Time : 00:42"},  // first finish of the level
-        {1, 7.4f, 0, 50, 1, 7.4f, "Best Time : 01:07"},
-        {12, 3, 12, 3, 12, 3, "Best Time : 12:03"},
+        {1, 7.4f, 0, 50, 1, 7.4f, "Best Time : 01:07"},  {12, 3, 12, 3, 12, 3, "Best Time : 12:03"},
     };
     for (const BestTimeRow& row : rows) {
         SCOPED_TRACE(std::to_string(row.finish_minutes) + ":" + std::to_string(row.finish_seconds));
@@ -167,8 +170,10 @@ TEST_F(ParkingTest, EachCountedHitOfAParkedCarStartsOneMoreAlarmLoop) {
     rt.physics().raise_collision(*player, *car);
     EXPECT_FALSE(left->enabled());
     EXPECT_FALSE(right->enabled());
-    EXPECT_EQ(rt.find("ParkedCar")->get<engine::AudioSource>()->played(), std::vector<std::string>{"alarm"});
-    EXPECT_EQ(rt.find("Alarm")->get<engine::AudioSource>()->played(), std::vector<std::string>{"alarm"});
+    EXPECT_EQ(rt.find("ParkedCar")->get<engine::AudioSource>()->played(),
+              std::vector<std::string>{"alarm"});
+    EXPECT_EQ(rt.find("Alarm")->get<engine::AudioSource>()->played(),
+              std::vector<std::string>{"alarm"});
     seconds(0.26);
     EXPECT_FALSE(left->enabled());
     seconds(0.26);
