@@ -45,7 +45,7 @@ void TemplateAddressables::step() {
     for (auto& r : due) {
         auto* parent = r.parent.get();
         engine::SceneObject* made = nullptr;
-        if (r.has_parent && !parent) {
+        if (r.has_parent && (!parent || parent->destroy_pending())) {
             rt_.log().error("Addressables: the parent of '" + r.handle->address + "' is gone");
         } else if (!rt_.assets().template_tree(r.handle->address)) {
             rt_.log().error("Addressables: no asset at address '" + r.handle->address + "'");
