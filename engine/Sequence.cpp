@@ -34,19 +34,25 @@ Sequence::~Sequence() {
 
 void WaitAwaitable::await_suspend(Sequence::Handle h) {
     auto& p = h.promise();
-    p.wait = std::move(wait);
+    p.wait = {};
+    p.wait.kind = kind;
+    if (ready) {
+        p.wait.ready = std::move(*ready);
+        delete ready;
+        ready = nullptr;
+    }
     if (!p.scheduler) return;
     const Time& t = p.scheduler->time();
-    if (p.wait.kind == WaitKind::Seconds) p.wait.until += t.time;
-    if (p.wait.kind == WaitKind::UnscaledSeconds) p.wait.until += t.unscaled_time;
-    if (p.wait.kind == WaitKind::NextFrame) p.wait.frame = t.frame;
+    if (kind == WaitKind::Seconds) p.wait.until = t.time + amount;
+    if (kind == WaitKind::UnscaledSeconds) p.wait.until = t.unscaled_time + amount;
+    if (kind == WaitKind::NextFrame) p.wait.frame = t.frame;
 }
 
-WaitAwaitable seconds(double s) { return {Wait{WaitKind::Seconds, s, 0, {}}}; }
-WaitAwaitable unscaled_seconds(double s) { return {Wait{WaitKind::UnscaledSeconds, s, 0, {}}}; }
-WaitAwaitable next_frame() { return {Wait{WaitKind::NextFrame, 0, 0, {}}}; }
-WaitAwaitable end_of_frame() { return {Wait{WaitKind::EndOfFrame, 0, 0, {}}}; }
-WaitAwaitable until(std::function<bool()> ready) { return {Wait{WaitKind::Until, 0, 0, std::move(ready)}}; }
+WaitAwaitable seconds(double s) { return {WaitKind::Seconds, s, nullptr}; }
+WaitAwaitable unscaled_seconds(double s) { return {WaitKind::UnscaledSeconds, s, nullptr}; }
+WaitAwaitable next_frame() { return {WaitKind::NextFrame, 0, nullptr}; }
+WaitAwaitable end_of_frame() { return {WaitKind::EndOfFrame, 0, nullptr}; }
+WaitAwaitable until_ready(std::function<bool()>* ready) { return {WaitKind::Until, 0, ready}; }
 
 Scheduler::~Scheduler() {
     for (auto& e : entries_)

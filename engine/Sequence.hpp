@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace engine {
 
@@ -64,9 +66,13 @@ private:
     Handle handle_;
 };
 
-// Awaitables. Each records its wait in the promise and suspends.
+// Awaitables. Each records its wait in the promise and suspends. The awaitable itself is
+// trivially destructible on purpose: GCC 12 can destroy the temporary of a co_await
+// expression twice, so the predicate of `until` travels as a pointer the promise takes over.
 struct WaitAwaitable {
-    Wait wait;
+    WaitKind kind = WaitKind::None;
+    double amount = 0;
+    std::function<bool()>* ready = nullptr;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Sequence::Handle h);
     void await_resume() const noexcept {}
@@ -81,7 +87,17 @@ WaitAwaitable next_frame();
 // Resume at the end of this frame.
 WaitAwaitable end_of_frame();
 // Resume in the first resume pass in which ready() holds (checked once per frame).
-WaitAwaitable until(std::function<bool()> ready);
+// A predicate that owns something (captures a shared_ptr, say) must be a named local:
+//   auto loaded = [load] { return load->done; };
+//   co_await engine::until(loaded);
+// GCC 12 destroys temporaries of a co_await expression twice, which would free what it owns.
+WaitAwaitable until_ready(std::function<bool()>* ready);
+template <class F>
+WaitAwaitable until(F&& ready) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
+                  "name the predicate in a local before co_await engine::until(...)");
+    return until_ready(new std::function<bool()>(std::forward<F>(ready)));
+}
 
 // Identifies a started sequence; 0 is none.
 using SequenceId = std::uint64_t;

@@ -15,10 +15,8 @@ engine::Sequence ImageLoader::load_image() {
     if (!images->ensure_folder(path)) co_return;
     if (images->list(path).empty()) co_return;
     auto load = images->load(path, 0);
-    // A named wait: GCC 12 destroys temporaries of a co_await expression twice, which would
-    // drop the load's last owner while it is still being waited for.
-    auto loaded = engine::until([load] { return load->done; });
-    co_await loaded;
+    auto loaded = [load] { return load->done; };
+    co_await engine::until(loaded);
     if (!load->texture) co_return;
     // The whole picture, pivot at its lower-left corner, 100 pixels per unit: a sprite is
     // named after its texture, which carries the size.

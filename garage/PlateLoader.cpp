@@ -15,10 +15,8 @@ engine::Sequence PlateLoader::load_plate() {
     path = images->plates_folder();
     if (FileIndex < 0) co_return;
     auto load = images->load(path, static_cast<std::size_t>(FileIndex));
-    // A named wait: GCC 12 destroys temporaries of a co_await expression twice, which would
-    // drop the load's last owner while it is still being waited for.
-    auto loaded = engine::until([load] { return load->done; });
-    co_await loaded;
+    auto loaded = [load] { return load->done; };
+    co_await engine::until(loaded);
     if (!load->texture) co_return;
     for (const auto* target : {&target1, &target2}) {
         auto* plate = target->get();
