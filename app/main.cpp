@@ -256,6 +256,7 @@ int play_realtime(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::cout << std::unitbuf;  // keeps printed lines in order with the log on standard error
     Options o;
     if (!parse_options(argc, argv, o)) return 2;
     if (o.args.empty()) return play_demo(o);
