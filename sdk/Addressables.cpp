@@ -9,7 +9,8 @@
 namespace sdk {
 
 engine::WaitAwaitable wait_for(std::shared_ptr<InstantiateHandle> handle) {
-    return engine::until([handle] { return !handle || handle->done; });
+    auto done = [handle] { return !handle || handle->done; };
+    return engine::until(done);
 }
 
 std::shared_ptr<engine::SceneLoad> TemplateAddressables::load_scene_async(const std::string& address,
