@@ -41,11 +41,20 @@ void MainUtility::write_first_run_defaults() {
 void MainUtility::apply_resolution() {
     float scale = 0;
     switch (store().get_int("ResQuality")) {
-        case 0: scale = 0.3f; break;
-        case 1: scale = 0.5f; break;
-        case 2: scale = 0.7f; break;
-        case 3: scale = 1.0f; break;
-        default: return;
+        case 0:
+            scale = 0.3f;
+            break;
+        case 1:
+            scale = 0.5f;
+            break;
+        case 2:
+            scale = 0.7f;
+            break;
+        case 3:
+            scale = 1.0f;
+            break;
+        default:
+            return;
     }
     int width = store().get_int("OriginalX");
     int height = store().get_int("OriginalY");
@@ -124,17 +133,19 @@ std::string set_timescale(engine::ScenarioRunner& r, const Args& a) {
 std::string expect_resolution(engine::ScenarioRunner& r, const Args& a) {
     if (a.size() != 2) return "usage: expect resolution W H";
     const auto& app = r.runtime().app();
-    std::string found = std::to_string(app.screen_width) + " x " + std::to_string(app.screen_height);
+    std::string found =
+        std::to_string(app.screen_width) + " x " + std::to_string(app.screen_height);
     if (found == a[0] + " x " + a[1]) return {};
     return "expected resolution " + a[0] + " x " + a[1] + ", found " + found;
 }
 
 std::string expect_quit(engine::ScenarioRunner& r, const Args& a) {
-    if (a.size() != 1 || (a[0] != "true" && a[0] != "false")) return "usage: expect quit true|false";
+    if (a.size() != 1 || (a[0] != "true" && a[0] != "false"))
+        return "usage: expect quit true|false";
     bool asked = r.runtime().app().quit_requested();
     if (asked == (a[0] == "true")) return {};
-    return std::string("expected quit ") + (a[0] == "true" ? "asked for" : "not asked for") + ", found " +
-           (asked ? "asked for" : "not asked for");
+    return std::string("expected quit ") + (a[0] == "true" ? "asked for" : "not asked for") +
+           ", found " + (asked ? "asked for" : "not asked for");
 }
 
 std::string expect_url(engine::ScenarioRunner& r, const Args& a) {
@@ -147,7 +158,8 @@ std::string expect_url(engine::ScenarioRunner& r, const Args& a) {
 }
 
 std::string expect_enabled(engine::ScenarioRunner& r, const Args& a) {
-    if (a.size() != 3 || (a[2] != "true" && a[2] != "false")) return "usage: expect enabled PATH TYPE true|false";
+    if (a.size() != 3 || (a[2] != "true" && a[2] != "false"))
+        return "usage: expect enabled PATH TYPE true|false";
     std::string why;
     auto* object = r.resolve(a[0], why);
     if (!object) return "expected " + a[1] + " on \"" + a[0] + "\", found " + why;
@@ -155,8 +167,9 @@ std::string expect_enabled(engine::ScenarioRunner& r, const Args& a) {
         if (c->type().name != a[1]) continue;
         bool on = c->enabled();
         if (on == (a[2] == "true")) return {};
-        return "expected " + a[1] + " of \"" + a[0] + "\" " + (a[2] == "true" ? "enabled" : "disabled") +
-               ", found " + (on ? "enabled" : "disabled");
+        return "expected " + a[1] + " of \"" + a[0] + "\" " +
+               (a[2] == "true" ? "enabled" : "disabled") + ", found " +
+               (on ? "enabled" : "disabled");
     }
     return "expected " + a[1] + " on \"" + a[0] + "\", found none";
 }
@@ -169,6 +182,7 @@ void app_commands(engine::ScenarioRunner& runner) {
     runner.add_command("expect enabled", expect_enabled, true);
 }
 
-const bool app_commands_registered = engine::register_extension({"app-checks", nullptr, app_commands});
+const bool app_commands_registered =
+    engine::register_extension({"app-checks", nullptr, app_commands});
 
 }  // namespace

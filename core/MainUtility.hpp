@@ -10,7 +10,7 @@
 #include "engine/Schema.hpp"
 
 class MainUtility : public engine::Component {
-public:
+  public:
     engine::ObjectRef Loading;   // overlay shown while LoadLevel loads
     engine::ObjectRef exitMenu;  // exit confirmation, toggled by Escape
     int startingScore = 1400;    // balance written at first run
@@ -29,7 +29,7 @@ public:
 
     static void describe(engine::Schema<MainUtility>& s);
 
-private:
+  private:
     void write_first_run_defaults();
     void apply_resolution();
 };

@@ -7,7 +7,7 @@
 #include "engine/Widgets.hpp"
 
 class Statistics : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Text> TotalPassed;
     engine::Ref<engine::Text> TotalFailed;
     engine::Ref<engine::Text> PassedLevels;

@@ -19,14 +19,14 @@
 #include "engine/Widgets.hpp"
 
 class T_Money : public engine::Component {
-public:
+  public:
     // --- fields, in the wallet's order ---
     int totalMoney = 0;         // cached balance, refreshed from the store every frame
     std::string totalMoneyKey;  // "Coins" in every scene
-    engine::Ref<engine::Text> totalMoneyText;   // grouped digits and a trailing space
-    engine::Ref<engine::Text> totalMoneyText2;  // plain digits
-    engine::Ref<engine::Text> totalMoneyText3;  // plain digits
-    engine::ObjectRef showOfferWindow;          // activated by the shop when coins are short
+    engine::Ref<engine::Text> totalMoneyText;      // grouped digits and a trailing space
+    engine::Ref<engine::Text> totalMoneyText2;     // plain digits
+    engine::Ref<engine::Text> totalMoneyText3;     // plain digits
+    engine::ObjectRef showOfferWindow;             // activated by the shop when coins are short
     engine::Ref<engine::AudioSource> audioSource;  // the wallet object's own, taken at start
     engine::Clip buyClip;
     engine::Clip errorClip;
@@ -115,7 +115,7 @@ public:
 
     static void describe(engine::Schema<T_Money>& s);
 
-private:
+  private:
     // Adds amount to the stored balance and, when asked, refreshes the display.
     void grant(int amount, bool refresh);
     // Looks up the operation's row of the grant table and applies it.

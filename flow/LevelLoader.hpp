@@ -4,7 +4,7 @@
 #include "flow/LevelSelection.hpp"
 
 class LevelLoader : public ModeLevelLoader {
-public:
+  public:
     void on_start() override;
     static void describe(engine::Schema<LevelLoader>& s) { describe_fields(s); }
 };

@@ -4,7 +4,7 @@
 #include "flow/LevelSelection.hpp"
 
 class LevelLoaderUcak : public ModeLevelLoader {
-public:
+  public:
     void on_start() override;
     static void describe(engine::Schema<LevelLoaderUcak>& s) { describe_fields(s); }
 };

@@ -4,7 +4,7 @@
 #include "flow/LevelSelection.hpp"
 
 class LevelLoaderoyun : public ModeLevelLoader {
-public:
+  public:
     void on_start() override;
     static void describe(engine::Schema<LevelLoaderoyun>& s) { describe_fields(s); }
 };

@@ -15,7 +15,8 @@ void LevelSelect::SelectLevelNow() { level_selection::reload_current_scene(*this
 
 void LevelSelect::describe(engine::Schema<LevelSelect>& s) {
     describe_fields(s);
-    s.handler("SelectLevel", &LevelSelect::SelectLevel).handler("SelectLevelNow", &LevelSelect::SelectLevelNow);
+    s.handler("SelectLevel", &LevelSelect::SelectLevel)
+        .handler("SelectLevelNow", &LevelSelect::SelectLevelNow);
 }
 
 CURBSIDE_COMPONENT(LevelSelect)

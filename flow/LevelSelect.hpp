@@ -4,7 +4,7 @@
 #include "flow/LevelSelection.hpp"
 
 class LevelSelect : public LevelSelectScreen {
-public:
+  public:
     void SelectLevel(int id);
     void SelectLevelNow();
     void on_start() override;

@@ -5,7 +5,7 @@
 #include "flow/LevelSelection.hpp"
 
 class LevelSelectSniper : public LevelSelectScreen {
-public:
+  public:
     void SelectLevel(int id);
     void SelectLevelNow();
     void on_start() override;

@@ -5,7 +5,7 @@
 #include "flow/LevelSelection.hpp"
 
 class LevelSelectUcak : public LevelSelectScreen {
-public:
+  public:
     void SelectLevel(int id);
     void SelectLevelNow();
     void on_start() override;

@@ -8,7 +8,8 @@
 namespace level_selection {
 
 void hide_locks(const std::vector<engine::ObjectRef>& locks, int count) {
-    for (int i = 0; i < count && i < static_cast<int>(locks.size()); ++i) engine::set_active(locks[i], false);
+    for (int i = 0; i < count && i < static_cast<int>(locks.size()); ++i)
+        engine::set_active(locks[i], false);
 }
 
 void load_behind_loading_screen(engine::Component& from, const std::string& scene) {
@@ -20,7 +21,9 @@ void load_behind_loading_screen(engine::Component& from, const std::string& scen
     loader->load(scene);
 }
 
-void reload_current_scene(engine::Component& from) { from.runtime().load_scene(from.runtime().active_scene()); }
+void reload_current_scene(engine::Component& from) {
+    from.runtime().load_scene(from.runtime().active_scene());
+}
 
 }  // namespace level_selection
 
@@ -43,5 +46,6 @@ void MissionSelectScreen::select(int id, int count, const char* index_key, const
 void ModeLevelLoader::activate_stored_level(const char* index_key) {
     for (const auto& level : Levels) engine::set_active(level, false);
     int index = store().get_int(index_key);
-    if (index >= 0 && index < static_cast<int>(Levels.size())) engine::set_active(Levels[index], true);
+    if (index >= 0 && index < static_cast<int>(Levels.size()))
+        engine::set_active(Levels[index], true);
 }

@@ -24,7 +24,7 @@ void reload_current_scene(engine::Component& from);
 // The fields and start step of LevelSelect, LevelSelectUcak and LevelSelectSniper; each of
 // them adds its own handlers.
 class LevelSelectScreen : public engine::Component {
-public:
+  public:
     std::vector<engine::ObjectRef> Locks;  // one lock overlay per level button
     int temp = 0;                          // unlocked count, read at start
     engine::ObjectRef currentMenu;
@@ -33,7 +33,7 @@ public:
     engine::ObjectRef loading;
     int tempID = 0;  // the chosen level
 
-protected:
+  protected:
     // Reads the unlocked count into temp and hides the locks of the unlocked levels.
     void read_count_and_unlock(const char* count_key);
 
@@ -54,9 +54,9 @@ protected:
 // level's mission text on the loading screen. Each keeps its unlocked count in a field of its
 // own name (tempx, temp), described between Locks and currentMenu.
 class MissionSelectScreen : public engine::Component {
-public:
-    std::vector<std::string> yazi;        // mission text per level
-    engine::Ref<engine::Text> loadyazi;   // the text on the loading screen
+  public:
+    std::vector<std::string> yazi;       // mission text per level
+    engine::Ref<engine::Text> loadyazi;  // the text on the loading screen
     std::vector<engine::ObjectRef> Locks;
     engine::ObjectRef currentMenu;
     engine::ObjectRef nextMenu;
@@ -64,7 +64,7 @@ public:
     engine::ObjectRef loading;
     int tempID = 0;
 
-protected:
+  protected:
     // With id below count: remembers it, shows its mission text, stores it under index_key
     // and loads the scene behind the loading screen. A locked id does nothing.
     void select(int id, int count, const char* index_key, const char* scene);
@@ -87,10 +87,10 @@ protected:
 // The loaders of the mode scenes: on start every level goes off, then the one whose index is
 // stored under the mode's key comes on.
 class ModeLevelLoader : public engine::Component {
-public:
+  public:
     std::vector<engine::ObjectRef> Levels;  // one per level, in index order
 
-protected:
+  protected:
     void activate_stored_level(const char* index_key);
 
     template <class T>

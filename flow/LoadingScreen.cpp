@@ -34,7 +34,8 @@ engine::Sequence LoadingScreen::fade_and_switch(std::shared_ptr<engine::SceneLoa
 }
 
 void LoadingScreen::describe(engine::Schema<LoadingScreen>& s) {
-    s.field("audioSource", &LoadingScreen::audioSource).field("fadeSeconds", &LoadingScreen::fadeSeconds);
+    s.field("audioSource", &LoadingScreen::audioSource)
+        .field("fadeSeconds", &LoadingScreen::fadeSeconds);
 }
 
 CURBSIDE_COMPONENT(LoadingScreen)

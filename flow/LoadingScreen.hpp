@@ -12,7 +12,7 @@
 #include "sdk/SceneLoader.hpp"
 
 class LoadingScreen : public engine::Component, public sdk::SceneTransition {
-public:
+  public:
     engine::Ref<engine::AudioSource> audioSource;  // the loading screen's music
     float fadeSeconds = 0.5f;
 
@@ -21,7 +21,7 @@ public:
     void on_enable() override;
     static void describe(engine::Schema<LoadingScreen>& s);
 
-private:
+  private:
     engine::Sequence fade_and_switch(std::shared_ptr<engine::SceneLoad> load);
     float volume_ = 1;  // the music's own volume, given back each time the screen shows
 };

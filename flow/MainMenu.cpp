@@ -10,7 +10,9 @@ void MainMenu::LoadLevel(std::string scene) {
 void MainMenu::Exit() { runtime().app().quit(); }
 
 void MainMenu::describe(engine::Schema<MainMenu>& s) {
-    s.field("Loading", &MainMenu::Loading).handler("LoadLevel", &MainMenu::LoadLevel).handler("Exit", &MainMenu::Exit);
+    s.field("Loading", &MainMenu::Loading)
+        .handler("LoadLevel", &MainMenu::LoadLevel)
+        .handler("Exit", &MainMenu::Exit);
 }
 
 CURBSIDE_COMPONENT(MainMenu)

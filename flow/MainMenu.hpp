@@ -7,7 +7,7 @@
 #include "engine/Schema.hpp"
 
 class MainMenu : public engine::Component {
-public:
+  public:
     engine::ObjectRef Loading;
 
     void LoadLevel(std::string scene);

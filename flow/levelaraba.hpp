@@ -10,7 +10,7 @@
 #include "engine/Widgets.hpp"
 
 class levelaraba : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::Button>> levelButtons;
     std::vector<engine::ObjectRef> locks;  // same length and order as levelButtons
     int levelReached = 0;

@@ -13,7 +13,8 @@ void levelsniper::SelectLevelNow() { level_selection::reload_current_scene(*this
 
 void levelsniper::describe(engine::Schema<levelsniper>& s) {
     describe_fields(s, "temp", &levelsniper::temp);
-    s.handler("SelectLevel", &levelsniper::SelectLevel).handler("SelectLevelNow", &levelsniper::SelectLevelNow);
+    s.handler("SelectLevel", &levelsniper::SelectLevel)
+        .handler("SelectLevelNow", &levelsniper::SelectLevelNow);
 }
 
 CURBSIDE_COMPONENT(levelsniper)

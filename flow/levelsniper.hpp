@@ -5,7 +5,7 @@
 #include "flow/LevelSelection.hpp"
 
 class levelsniper : public MissionSelectScreen {
-public:
+  public:
     int temp = 0;  // unlocked count, read at start
 
     void SelectLevel(int id);

@@ -16,7 +16,8 @@ void levelucak::SelectLevelNow() { level_selection::reload_current_scene(*this);
 
 void levelucak::describe(engine::Schema<levelucak>& s) {
     describe_fields(s, "tempx", &levelucak::tempx);
-    s.handler("SelectLevel", &levelucak::SelectLevel).handler("SelectLevelNow", &levelucak::SelectLevelNow);
+    s.handler("SelectLevel", &levelucak::SelectLevel)
+        .handler("SelectLevelNow", &levelucak::SelectLevelNow);
 }
 
 CURBSIDE_COMPONENT(levelucak)

@@ -5,7 +5,7 @@
 #include "flow/LevelSelection.hpp"
 
 class levelucak : public MissionSelectScreen {
-public:
+  public:
     int tempx = 0;  // unlocked count, read at start
 
     void SelectLevel(int id);

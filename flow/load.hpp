@@ -5,7 +5,7 @@
 #include "engine/Schema.hpp"
 
 class load : public engine::Component {
-public:
+  public:
     void on_start() override;
     static void describe(engine::Schema<load>&) {}
 };

@@ -8,18 +8,18 @@
 #include "engine/Schema.hpp"
 
 class sceneload : public engine::Component {
-public:
+  public:
     static engine::Ref<sceneload> Instance;  // kept for the scenes; no step reads it
     engine::TemplateRef reference;           // the address of what is created
     bool isLoading = false;
-    engine::ObjectRef obj;                   // the created object, or none
+    engine::ObjectRef obj;  // the created object, or none
 
     void OnButtonClicked();
     void startcoro();
     void on_start() override;
     static void describe(engine::Schema<sceneload>& s);
 
-private:
+  private:
     void toggle();
     engine::Sequence instantiate();
 };

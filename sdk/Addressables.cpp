@@ -13,26 +13,26 @@ engine::WaitAwaitable wait_for(std::shared_ptr<InstantiateHandle> handle) {
     return engine::until(done);
 }
 
-std::shared_ptr<engine::SceneLoad> TemplateAddressables::load_scene_async(const std::string& address,
-                                                                          LoadSceneMode mode,
-                                                                          bool activate_on_load, int priority) {
+std::shared_ptr<engine::SceneLoad> TemplateAddressables::load_scene_async(
+    const std::string& address, LoadSceneMode mode, bool activate_on_load, int priority) {
     last_priority_ = priority;
     if (mode == LoadSceneMode::Additive)
-        rt_.log().warning("Addressables: additive scene loads are not supported; '" + address + "' replaces the scene");
+        rt_.log().warning("Addressables: additive scene loads are not supported; '" + address +
+                          "' replaces the scene");
     auto load = rt_.load_scene_async(address);
     load->allow_activation = activate_on_load;
     return load;
 }
 
-std::shared_ptr<InstantiateHandle> TemplateAddressables::instantiate_async(const engine::TemplateRef& address,
-                                                                           engine::SceneObject* parent,
-                                                                           bool /*in_world_space*/,
-                                                                           bool track_handle) {
+std::shared_ptr<InstantiateHandle> TemplateAddressables::instantiate_async(
+    const engine::TemplateRef& address, engine::SceneObject* parent, bool /*in_world_space*/,
+    bool track_handle) {
     // A fresh template instance sits at the origin, so its world and local placements are the
     // same under any parent; in_world_space changes nothing here.
     auto handle = std::make_shared<InstantiateHandle>();
     handle->address = address.name;
-    requests_.push_back({handle, engine::ObjectRef(parent), parent != nullptr, track_handle, rt_.time().frame});
+    requests_.push_back(
+        {handle, engine::ObjectRef(parent), parent != nullptr, track_handle, rt_.time().frame});
     return handle;
 }
 
@@ -62,8 +62,9 @@ void TemplateAddressables::step() {
 
 bool TemplateAddressables::release_instance(engine::SceneObject* instance) {
     std::erase_if(tracked_, [](const engine::ObjectRef& o) { return !o; });
-    auto it = std::find_if(tracked_.begin(), tracked_.end(),
-                           [instance](const engine::ObjectRef& o) { return instance && o.get() == instance; });
+    auto it = std::find_if(
+        tracked_.begin(), tracked_.end(),
+        [instance](const engine::ObjectRef& o) { return instance && o.get() == instance; });
     if (it == tracked_.end()) {
         rt_.log().error("Addressables: release of an object that no tracked instantiation made");
         return false;
@@ -88,7 +89,8 @@ void commands(engine::ScenarioRunner& runner) {
         [](engine::ScenarioRunner& r, const std::vector<std::string>& args) -> std::string {
             if (args.size() != 1) return "usage: expect addressables priority N";
             auto* assets = r.runtime().service<Addressables>();
-            std::string found = assets ? std::to_string(assets->last_scene_priority()) : "no asset system";
+            std::string found =
+                assets ? std::to_string(assets->last_scene_priority()) : "no asset system";
             if (found == args[0]) return {};
             return "expected scene load priority " + args[0] + ", found " + found;
         },

@@ -40,18 +40,21 @@ struct InstantiateHandle {
 engine::WaitAwaitable wait_for(std::shared_ptr<InstantiateHandle> handle);
 
 class Addressables {
-public:
+  public:
     virtual ~Addressables() = default;
     // Starts loading the scene at the address. Only Single (replace the loaded scenes) is
     // supported; activate_on_load false holds the switch until the load's allow_activation
     // is set. priority orders loads in the asset system; the last one is kept for inspection.
-    virtual std::shared_ptr<engine::SceneLoad> load_scene_async(const std::string& address, LoadSceneMode mode,
-                                                                bool activate_on_load, int priority) = 0;
+    virtual std::shared_ptr<engine::SceneLoad> load_scene_async(const std::string& address,
+                                                                LoadSceneMode mode,
+                                                                bool activate_on_load,
+                                                                int priority) = 0;
     // Starts creating an object from the template at the address, under parent (or at the
     // roots), keeping its world placement when in_world_space. A tracked handle lets
     // release_instance destroy the object later.
     virtual std::shared_ptr<InstantiateHandle> instantiate_async(const engine::TemplateRef& address,
-                                                                 engine::SceneObject* parent, bool in_world_space,
+                                                                 engine::SceneObject* parent,
+                                                                 bool in_world_space,
                                                                  bool track_handle) = 0;
     // Destroys an object created by a tracked instantiation; false (and an error line) for any
     // other object.
@@ -63,19 +66,21 @@ public:
 // The layer over the runtime's scenes and templates. Instantiations complete on the frame
 // after they are asked for, from a runtime service step.
 class TemplateAddressables : public Addressables {
-public:
+  public:
     explicit TemplateAddressables(engine::Runtime& rt) : rt_(rt) {}
-    std::shared_ptr<engine::SceneLoad> load_scene_async(const std::string& address, LoadSceneMode mode,
-                                                        bool activate_on_load, int priority) override;
+    std::shared_ptr<engine::SceneLoad> load_scene_async(const std::string& address,
+                                                        LoadSceneMode mode, bool activate_on_load,
+                                                        int priority) override;
     std::shared_ptr<InstantiateHandle> instantiate_async(const engine::TemplateRef& address,
-                                                         engine::SceneObject* parent, bool in_world_space,
+                                                         engine::SceneObject* parent,
+                                                         bool in_world_space,
                                                          bool track_handle) override;
     bool release_instance(engine::SceneObject* instance) override;
     int last_scene_priority() const override { return last_priority_; }
     // Completes the instantiations asked for before this frame.
     void step();
 
-private:
+  private:
     struct Request {
         std::shared_ptr<InstantiateHandle> handle;
         engine::ObjectRef parent;

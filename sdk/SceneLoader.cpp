@@ -24,7 +24,8 @@ engine::SceneObject* LoadingScreenSceneLoader::screen() {
 
 void LoadingScreenSceneLoader::load(const std::string& scene) {
     if (load_) {
-        rt_.log().info("Scene loader: '" + load_->scene + "' is still loading; '" + scene + "' is ignored");
+        rt_.log().info("Scene loader: '" + load_->scene + "' is still loading; '" + scene +
+                       "' is ignored");
         return;
     }
     auto load = rt_.load_scene_async(scene);

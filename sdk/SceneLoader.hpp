@@ -24,7 +24,7 @@ namespace sdk {
 
 // The step between a finished load and the switch, supplied by the game.
 class SceneTransition {
-public:
+  public:
     virtual ~SceneTransition() = default;
     // Called once per load, when the scene is loaded up to its switch. Setting
     // load->allow_activation = true switches at the end of that frame.
@@ -32,7 +32,7 @@ public:
 };
 
 class SceneLoader {
-public:
+  public:
     virtual ~SceneLoader() = default;
     // Shows the loading screen and starts loading the scene asynchronously. A load asked for
     // while another is under way is ignored with a log line.
@@ -45,7 +45,7 @@ public:
 
 // The package itself: drives the loading screen from a runtime service step.
 class LoadingScreenSceneLoader : public SceneLoader {
-public:
+  public:
     explicit LoadingScreenSceneLoader(engine::Runtime& rt) : rt_(rt) {}
     void load(const std::string& scene) override;
     bool loading() const override { return load_ != nullptr; }
@@ -53,7 +53,7 @@ public:
     // One frame of the package: progress display, the transition step, the end of a load.
     void step();
 
-private:
+  private:
     engine::SceneObject* screen();
     void show_progress(float progress);
     void finish();

@@ -17,7 +17,7 @@ using engine::json;
 namespace {
 
 class Core : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { rt.log().set_stream(nullptr); }
     void load(const json& scene) {
         std::string errors;
@@ -26,12 +26,13 @@ protected:
     void load_wallet() {
         rt.assets().add_clip("buy");
         rt.assets().add_clip("error");
-        load({{"objects", json::array({{{"name", "Wallet"},
-                                        {"components", json::array({{{"type", "AudioSource"}},
-                                                                     {{"type", "T_Money"},
-                                                                      {"totalMoneyKey", "Coins"},
-                                                                      {"buyClip", "buy"},
-                                                                      {"errorClip", "error"}}})}}})}});
+        load({{"objects",
+               json::array({{{"name", "Wallet"},
+                             {"components", json::array({{{"type", "AudioSource"}},
+                                                         {{"type", "T_Money"},
+                                                          {"totalMoneyKey", "Coins"},
+                                                          {"buyClip", "buy"},
+                                                          {"errorClip", "error"}}})}}})}});
         rt.run_frame(0.02f);
         wallet = rt.find("Wallet")->get<T_Money>();
         ASSERT_NE(wallet, nullptr);
@@ -47,13 +48,27 @@ protected:
 
 TEST_F(Core, FirstRunWritesExactlyTheDefaultsWithTheScenesStartingScore) {
     load({{"objects", json::array({{{"name", "Start"},
-                                    {"components", json::array({{{"type", "MainUtility"}, {"startingScore", 2500}}})}}})}});
+                                    {"components", json::array({{{"type", "MainUtility"},
+                                                                 {"startingScore", 2500}}})}}})}});
     std::map<std::string, engine::StoreValue, std::less<>> expected{
-        {"ses", 1.0f},         {"ResQuality", 3},      {"accelSensibility", 10.0f}, {"FirstRun", 3},
-        {"CarLevelNum", 1},    {"BusLevelNum", 1},     {"TruckLevelNum", 1},        {"TruckLevelNumucak", 1},
-        {"TruckLevelNumsniper", 1}, {"TruckColor0", 0}, {"TruckColor1", 1},         {"AmbientSound", 3},
-        {"Sea", 3},            {"Car0", 3},            {"Bus0", 3},                 {"Truck0", 3},
-        {"Coins", 2500},       {"LevelXP", 1},
+        {"ses", 1.0f},
+        {"ResQuality", 3},
+        {"accelSensibility", 10.0f},
+        {"FirstRun", 3},
+        {"CarLevelNum", 1},
+        {"BusLevelNum", 1},
+        {"TruckLevelNum", 1},
+        {"TruckLevelNumucak", 1},
+        {"TruckLevelNumsniper", 1},
+        {"TruckColor0", 0},
+        {"TruckColor1", 1},
+        {"AmbientSound", 3},
+        {"Sea", 3},
+        {"Car0", 3},
+        {"Bus0", 3},
+        {"Truck0", 3},
+        {"Coins", 2500},
+        {"LevelXP", 1},
     };
     for (int v = 0; v <= 9; ++v)
         for (const char* kind : {"Ring", "Exhaust", "Guard", "Horn", "Roof"})
@@ -65,15 +80,18 @@ TEST_F(Core, FirstRunWritesExactlyTheDefaultsWithTheScenesStartingScore) {
 TEST_F(Core, FixedGrantsAddTheirAmountToTheStoredBalance) {
     load_wallet();
     const std::pair<const char*, int> grants[] = {
-        {"baslangic", 50000},      {"gunlukodul", 1000},     {"gunluk", 500},          {"coinreward", 2000},
-        {"bes", 10000},            {"bir", 100000},          {"iki", 250000},          {"uc", 350000},
-        {"dort", 550000},          {"coin50k", 50000},       {"coin250k", 250000},     {"coin350k", 350000},
-        {"coin500k", 500000},      {"yuzelli", 150000},      {"kirala1", 1150},        {"kirala2", 2400},
-        {"kirala3", 1900},         {"kirala4", 1300},        {"kirala5", 2500},        {"kiralacargo1", 3000},
-        {"kiralacarg2", 2850},     {"kiralacarg3", 3200},    {"kiralacarg4", 750},     {"kiralacarg5", 1000},
-        {"kiralatanker1", 4100},   {"kiralatanker2", 1200},  {"kiralatanker3", 1390},  {"kiralatanker4", 2100},
-        {"kiralatanker5", 2890},   {"kiralakuruyuk1", 1000}, {"kiralakuruyuk2", 1000}, {"kiralakuruyuk3", 1000},
-        {"kiralakuruyuk4", 1000},  {"kiralakuruyuk5", 1000},
+        {"baslangic", 50000},     {"gunlukodul", 1000},     {"gunluk", 500},
+        {"coinreward", 2000},     {"bes", 10000},           {"bir", 100000},
+        {"iki", 250000},          {"uc", 350000},           {"dort", 550000},
+        {"coin50k", 50000},       {"coin250k", 250000},     {"coin350k", 350000},
+        {"coin500k", 500000},     {"yuzelli", 150000},      {"kirala1", 1150},
+        {"kirala2", 2400},        {"kirala3", 1900},        {"kirala4", 1300},
+        {"kirala5", 2500},        {"kiralacargo1", 3000},   {"kiralacarg2", 2850},
+        {"kiralacarg3", 3200},    {"kiralacarg4", 750},     {"kiralacarg5", 1000},
+        {"kiralatanker1", 4100},  {"kiralatanker2", 1200},  {"kiralatanker3", 1390},
+        {"kiralatanker4", 2100},  {"kiralatanker5", 2890},  {"kiralakuruyuk1", 1000},
+        {"kiralakuruyuk2", 1000}, {"kiralakuruyuk3", 1000}, {"kiralakuruyuk4", 1000},
+        {"kiralakuruyuk5", 1000},
     };
     for (const auto& [name, amount] : grants) {
         rt.store().set_int("Coins", 7);

@@ -14,7 +14,7 @@ using engine::json;
 namespace {
 
 class Flow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rt.log().set_stream(nullptr);
         engine::install_extensions(rt, engine::RunMode::Scenario);
@@ -35,7 +35,8 @@ protected:
 
 TEST_F(Flow, InstantiationCompletesOnALaterFrameAndOnlyTrackedInstancesAreReleased) {
     auto tracked = assets().instantiate_async(engine::TemplateRef{"Crate"}, nullptr, false, true);
-    auto untracked = assets().instantiate_async(engine::TemplateRef{"Crate"}, nullptr, false, false);
+    auto untracked =
+        assets().instantiate_async(engine::TemplateRef{"Crate"}, nullptr, false, false);
     EXPECT_FALSE(tracked->done);
     rt.run_frame(0.02f);
     ASSERT_TRUE(tracked->done);
