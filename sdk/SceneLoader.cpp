@@ -1,5 +1,6 @@
 #include "sdk/SceneLoader.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Extensions.hpp"
@@ -10,7 +11,14 @@ namespace sdk {
 
 namespace {
 constexpr const char* kTemplate = "LoadingScreen";
+
+// The newest scene among the loaded objects (scenes are numbered as they load).
+int newest_scene(const engine::Runtime& rt) {
+    int newest = 0;
+    for (const auto& r : rt.roots()) newest = std::max(newest, r->scene());
+    return newest;
 }
+}  // namespace
 
 engine::SceneObject* LoadingScreenSceneLoader::screen() {
     if (auto* s = screen_.get(); s && !s->destroy_pending()) return s;
@@ -32,6 +40,7 @@ void LoadingScreenSceneLoader::load(const std::string& scene) {
     if (load->failed) return;  // the runtime has said why
     load->allow_activation = false;
     load_ = std::move(load);
+    scene_at_start_ = newest_scene(rt_);
     transition_started_ = false;
     if (auto* s = screen()) s->set_active(true);
     show_progress(load_->progress);
@@ -48,6 +57,8 @@ void LoadingScreenSceneLoader::show_progress(float progress) {
 void LoadingScreenSceneLoader::step() {
     if (!load_) return;
     if (load_->done || load_->failed) return finish();
+    // Another load switched scenes first and took this one's place: stop waiting for it.
+    if (newest_scene(rt_) > scene_at_start_) return finish();
     show_progress(load_->progress);
     if (load_->progress < 0.9f || transition_started_) return;
     transition_started_ = true;

@@ -35,7 +35,8 @@ class SceneLoader {
   public:
     virtual ~SceneLoader() = default;
     // Shows the loading screen and starts loading the scene asynchronously. A load asked for
-    // while another is under way is ignored with a log line.
+    // while another is under way is ignored with a log line. A load that another scene
+    // switch overtakes ends there, with its loading screen hidden.
     virtual void load(const std::string& scene) = 0;
     // Whether a load is under way (from load until the new scene is active or it failed).
     virtual bool loading() const = 0;
@@ -61,6 +62,7 @@ class LoadingScreenSceneLoader : public SceneLoader {
     engine::Runtime& rt_;
     engine::ObjectRef screen_;
     std::shared_ptr<engine::SceneLoad> load_;
+    int scene_at_start_ = 0;
     bool transition_started_ = false;
 };
 

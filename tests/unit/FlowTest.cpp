@@ -86,4 +86,15 @@ TEST_F(Flow, WithoutALoadingScreenTheLoaderSwitchesAsSoonAsTheSceneIsLoaded) {
     EXPECT_FALSE(loader.loading());
 }
 
+TEST_F(Flow, ALoadOvertakenByAnotherSceneSwitchEndsSoTheNextOneRuns) {
+    auto& loader = *rt.service<sdk::SceneLoader>();
+    loader.load("second");
+    rt.load_scene("first");  // a direct reload takes the runtime's pending load
+    for (int i = 0; i < 3; ++i) rt.run_frame(0.02f);
+    EXPECT_FALSE(loader.loading());
+    loader.load("second");
+    for (int i = 0; i < 10; ++i) rt.run_frame(0.02f);
+    EXPECT_EQ(rt.active_scene(), "second");
+}
+
 }  // namespace
