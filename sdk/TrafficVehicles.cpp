@@ -57,6 +57,13 @@ void LaneFollower::on_start() {
     if (TrafficLane* l = lane.get(); l && l->size() > 0) pointIndex = std::clamp(pointIndex, 0, l->size() - 1);
 }
 
+void LaneFollower::face(engine::Vec3 direction) {
+    float yaw = std::atan2(direction.x, direction.z) * 180 / 3.14159265f;
+    if (std::fabs(yaw - facing_) < 0.01f) return;
+    facing_ = yaw;
+    object().set_rotation(engine::Quat::from_euler({0, yaw, 0}));
+}
+
 bool LaneFollower::blocked_ahead(engine::Vec3 heading) const {
     // Half the width of a lane: vehicles further to the side are on another lane.
     constexpr float kLaneHalfWidth = 1.5f;
@@ -116,17 +123,13 @@ void LaneFollower::on_frame() {
         return;
     }
     currentSpeed = maxSpeed;
+    if (d > 1e-4f) face(to);
     float step = currentSpeed * time().delta;
     if (step < d) {
         object().set_position(here + to * (step / d));
         return;
     }
     object().set_position(target);
-    if (d > 1e-4f) {
-        // Face the way it drives, in the ground plane.
-        float yaw = std::atan2(to.x, to.z) * 180 / 3.14159265f;
-        object().set_rotation(engine::Quat::from_euler({0, yaw, 0}));
-    }
     if (int stop = l->stop_at(pointIndex); stop >= 0 && !pass_stop_line(stop)) {
         waitingAtStop = true;
         currentSpeed = 0;

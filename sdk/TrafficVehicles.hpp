@@ -65,6 +65,9 @@ protected:
 
 private:
     bool blocked_ahead(engine::Vec3 heading) const;
+    // Turns the vehicle to drive along the direction, in the ground plane.
+    void face(engine::Vec3 direction);
+    float facing_ = 1000;  // yaw last set, degrees; none yet
     bool pass_stop_line(int stop);
 };
 

@@ -1000,3 +1000,96 @@ TEST_F(Streets, ACarBehindKeepsItsDistanceAndBothGoOnGreen) {
 }
 
 }  // namespace
+
+// --- the city ------------------------------------------------------------------------------
+
+namespace {
+
+// Each light view's last announced state, kept by the test itself.
+struct Announced {
+    std::map<const ViewCarSemaphore*, bool> green, arrow;
+    std::map<const ViewPeopleSemaphore*, bool> people;
+};
+
+TEST(City, FiveMinutesOfTrafficWithoutARedLightRunOrAConflictingGreen) {
+    Runtime rt;
+    rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+    ASSERT_TRUE(rt.load_project());
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_now("sehir", errors)) << errors;
+
+    Announced said;
+    for (auto* v : rt.find_components<ViewCarSemaphore>()) {
+        v->OnCarGreenChanged.add([&said, v](bool on) { said.green[v] = on; });
+        v->OnArrowChanged.add([&said, v](bool on) { said.arrow[v] = on; });
+    }
+    for (auto* v : rt.find_components<ViewPeopleSemaphore>())
+        v->OnPeopleGreenChanged.add([&said, v](bool on) { said.people[v] = on; });
+
+    auto& population = sdk::Population::of(rt);
+    std::vector<std::string> breaches;
+    std::map<std::string, int> entries;
+    population.on_junction_entry = [&](engine::SceneObject& car, const sdk::CrossingSide& s, bool turning) {
+        ++entries[car.path()];
+        auto& side = dynamic_cast<const SemaphoreMovementSide&>(s);
+        bool lit = false;
+        for (const auto& l : side.carSemaphores) lit = lit || (turning ? said.arrow[l.get()] : said.green[l.get()]);
+        if (!lit) breaches.push_back(car.path() + " entered at " + std::to_string(rt.time().time) + " s");
+    };
+    population.on_crossing_start = [&](engine::SceneObject& walker, const sdk::CrossingSide* s) {
+        auto* side = dynamic_cast<const SemaphoreMovementSide*>(s);
+        bool green = false;
+        if (side)
+            for (const auto& l : side->peopleSemaphores) green = green || said.people[l.get()];
+        if (!green) breaches.push_back(walker.path() + " crossed at " + std::to_string(rt.time().time) + " s");
+    };
+
+    // Every junction: a pedestrian light out of red never meets a car light out of red, except
+    // the second crossing of the T-junction, which crosses the side way during the through
+    // way's straight green.
+    struct Junction {
+        std::vector<ViewCarSemaphore*> cars;
+        std::vector<ViewPeopleSemaphore*> people;
+        ViewPeopleSemaphore* beside_straight_green = nullptr;
+    };
+    std::vector<Junction> junctions;
+    for (const char* name : {"OneWayJunction", "StandardJunction", "TogetherArrowJunction", "TJunction"}) {
+        Junction j;
+        rt.find(name)->get_all_in_children(j.cars);
+        rt.find(name)->get_all_in_children(j.people);
+        ASSERT_FALSE(j.cars.empty()) << name;
+        junctions.push_back(j);
+    }
+    junctions.back().beside_straight_green = rt.find("TJunction/PedS")->get<ViewPeopleSemaphore>();
+
+    const float dt = 0.02f;
+    for (int f = 0; f < 300 * 50; ++f) {
+        rt.run_frame(dt);
+        for (const auto& j : junctions) {
+            for (auto* p : j.people) {
+                if (!people_move(*p)) continue;
+                for (auto* c : j.cars) {
+                    bool straight_only = lit(c->greenMat) && !lit(c->arrowMat) && !lit(c->yellowMat);
+                    bool blinking_straight = !lit(c->redMat) && !lit(c->yellowMat) && !lit(c->arrowMat);
+                    if (p == j.beside_straight_green && (straight_only || blinking_straight)) continue;
+                    ASSERT_FALSE(car_moves(*c)) << c->object().path() << " moves beside " << p->object().path()
+                                                << " at " << rt.time().time << " s";
+                }
+            }
+        }
+    }
+    for (const auto& v : population.violations()) ADD_FAILURE() << v.who << " " << v.what << " at " << v.time;
+    for (const auto& b : breaches) ADD_FAILURE() << b;
+    // The rules were put to the test: cars waited and went, walkers waited and crossed.
+    EXPECT_GT(population.junction_entries, 50);
+    for (auto* v : rt.find_components<LaneFollower>())
+        EXPECT_GE(entries[v->object().path()], 2) << v->object().path() << " got stuck";
+    EXPECT_GT(population.stops, 20);
+    EXPECT_GT(population.crossings, 40);
+    EXPECT_GT(population.curb_waits, 20);
+    int fallen = 0;
+    for (auto* npc : rt.find_components<NPCStats>()) fallen += npc->hit;
+    EXPECT_EQ(fallen, 0) << "no traffic car should reach a walker who keeps to the lights";
+}
+
+}  // namespace
