@@ -1,4 +1,6 @@
 // curbside: plays the game, runs scenario files, checks scene files, inspects the save.
+#include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -238,10 +240,22 @@ int play_demo(const Options& o) {
     return ok ? 0 : 1;
 }
 
+extern "C" char** environ;
+
+// Hands an address to the desktop's opener as one argument: no shell sees it.
+void open_in_browser(const std::string& url) {
+    std::string opener = "xdg-open";
+    char* argv[] = {opener.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid;
+    posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ);
+}
+
 int play_realtime(const Options& o) {
     std::string save = o.save.empty() ? engine::default_save_path() : o.save;
     auto rt = make_runtime(o, engine::RunMode::Game, save);
     rt->log().set_capture(false);
+    rt->app().set_browser(open_in_browser);
+    signal(SIGCHLD, SIG_IGN);  // openers are not waited for; the system reaps them
     std::string errors;
     if (rt->build_list().empty() || !rt->load_scene_now(rt->build_list().front(), errors)) {
         std::cerr << errors << "\n";
