@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/T_Money.hpp"
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Scenario.hpp"
@@ -73,7 +74,8 @@ void MainUtility::on_frame() {
         store().delete_all();
         log().info("MainUtility: every saved key deleted");
     }
-    if (input().pressed("E")) store().set_int("Coins", store().get_int("Coins") + 14000);
+    if (input().pressed("E"))
+        store().set_int("Coins", T_Money::add_wrapping(store().get_int("Coins"), 14000));
 }
 
 void MainUtility::Exit() { runtime().app().quit(); }

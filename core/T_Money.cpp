@@ -57,12 +57,6 @@ const GrantRow kGrants[] = {
     {"kiralakuruyuk5", &T_Money::kiralakuruyuk5, 1000, true},
 };
 
-// The balance is a 32-bit integer that nothing clamps; adding wraps around as two's
-// complement instead of overflowing into undefined behaviour.
-std::int32_t add_wrapping(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 // Digits in groups of three joined by commas ("###,###,###,###" with a comma separator).
 std::string grouped(int value) {
     std::string digits = std::to_string(value);
@@ -79,6 +73,11 @@ std::string grouped(int value) {
 }  // namespace
 
 // --- balance and display ----------------------------------------------------------------
+
+int T_Money::add_wrapping(int balance, int amount) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(balance) +
+                                     static_cast<std::uint32_t>(amount));
+}
 
 void T_Money::SetMoney(int value) {
     totalMoney = add_wrapping(totalMoney, value);

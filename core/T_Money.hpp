@@ -50,6 +50,10 @@ class T_Money : public engine::Component {
     void UpdateDisplay();
     // errorClip once when id is not 0, else buyClip once.
     void PlayAudio(int id);
+    // balance + amount for everything that adds to "Coins": the balance is a 32-bit integer
+    // that nothing clamps, so it wraps around as two's complement instead of overflowing into
+    // undefined behaviour.
+    static int add_wrapping(int balance, int amount);
 
     // --- grants (the amounts are in the grant table of T_Money.cpp) ---
     void baslangic();
