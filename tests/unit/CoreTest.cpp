@@ -77,6 +77,38 @@ TEST_F(Core, FirstRunWritesExactlyTheDefaultsWithTheScenesStartingScore) {
     EXPECT_EQ(rt.store().flush_count(), 0);  // no explicit flush at first run
 }
 
+TEST_F(Core, ResolutionStepAsksForFullScreen) {
+    rt.store().set_int("FirstRun", 3);
+    rt.store().set_int("ResQuality", 1);
+    rt.store().set_int("OriginalX", 1920);
+    rt.store().set_int("OriginalY", 1080);
+    load({{"objects", json::array({{{"name", "Start"},
+                                    {"components", json::array({{{"type", "MainUtility"}}})}}})}});
+    EXPECT_EQ(rt.app().screen_width, 960);
+    EXPECT_EQ(rt.app().screen_height, 540);
+    EXPECT_TRUE(rt.app().fullscreen);
+}
+
+TEST_F(Core, StoreOnlyOperationsWriteTheirKeyAndFlushOnlyForTheAdsPurchase) {
+    load_wallet();
+    struct Case {
+        const char* handler;
+        const char* key;
+        int value;
+        bool flushes;
+    };
+    const Case cases[] = {
+        {"unlocklevel", "TruckLevelNum", 20, false},
+        {"REMOVEADS", "RemoveAds", 1, true},
+    };
+    for (const auto& c : cases) {
+        int flushes = rt.store().flush_count();
+        call(c.handler);
+        EXPECT_EQ(rt.store().get_int(c.key), c.value) << c.handler;
+        EXPECT_EQ(rt.store().flush_count(), flushes + (c.flushes ? 1 : 0)) << c.handler;
+    }
+}
+
 TEST_F(Core, FixedGrantsAddTheirAmountToTheStoredBalance) {
     load_wallet();
     const std::pair<const char*, int> grants[] = {

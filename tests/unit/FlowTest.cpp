@@ -6,6 +6,7 @@
 
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
+#include "flow/levelaraba.hpp"
 #include "sdk/Addressables.hpp"
 #include "sdk/SceneLoader.hpp"
 
@@ -95,6 +96,20 @@ TEST_F(Flow, ALoadOvertakenByAnotherSceneSwitchEndsSoTheNextOneRuns) {
     loader.load("second");
     for (int i = 0; i < 10; ++i) rt.run_frame(0.02f);
     EXPECT_EQ(rt.active_scene(), "second");
+}
+
+TEST_F(Flow, CityGridTestRaisesItsCountFlushesAndReloadsTheScene) {
+    auto* grid = &rt.create_object("Grid").add<levelaraba>();
+    rt.run_frame(0.02f);
+    ASSERT_EQ(rt.store().get_int("levelaraba"), 1);
+    int flushes = rt.store().flush_count();
+    grid->test();
+    EXPECT_EQ(rt.store().get_int("levelaraba"), 2);
+    EXPECT_EQ(rt.store().flush_count(), flushes + 1);
+    rt.create_object("OnlyBeforeTheReload");
+    rt.run_frame(0.02f);
+    EXPECT_EQ(rt.active_scene(), "first");
+    EXPECT_EQ(rt.find("OnlyBeforeTheReload"), nullptr);
 }
 
 }  // namespace
