@@ -77,7 +77,9 @@ void RewardTimer::restart(const std::string& slot, std::int64_t t) {
 std::int64_t RewardTimer::start(const std::string& slot) {
     std::int64_t t = now();
     std::int64_t stored = 0;
-    if (!parse_seconds(rt_.store().get_string(start_key(slot)), stored)) {
+    // No countdown starts before 1970; a start that far back is a damaged save, and the
+    // elapsed time from it would not even fit the count.
+    if (!parse_seconds(rt_.store().get_string(start_key(slot)), stored) || stored < 0) {
         restart(slot, t);
         return t;
     }

@@ -212,9 +212,13 @@ TEST_F(Rentals, DurationsAndCompletionTextsComeFromTheSettings) {
 }
 
 TEST_F(Rentals, AnUnreadableSavedStartRestartsTheCountdownInsteadOfPaying) {
-    rt.store().set_string(sdk::RewardTimer::start_key("kirala4"), "yesterday");
-    EXPECT_FALSE(timer().time_expired("kirala4"));
-    EXPECT_EQ(timer().remaining_text("kirala4"), "01:00:00");
+    for (const char* saved : {"yesterday", "", "12x", "-1", "-9223372036854775808",
+                              "99999999999999999999"}) {
+        SCOPED_TRACE(saved);
+        rt.store().set_string(sdk::RewardTimer::start_key("kirala4"), saved);
+        EXPECT_FALSE(timer().time_expired("kirala4"));
+        EXPECT_EQ(timer().remaining_text("kirala4"), "01:00:00");
+    }
 }
 
 TEST(RewardTimer, TimeSpansReadLikeHoursMinutesSeconds) {
