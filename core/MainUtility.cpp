@@ -7,6 +7,7 @@
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Scenario.hpp"
+#include "garage/ItemType.hpp"
 
 void MainUtility::on_create() {
     if (store().get_int("FirstRun") != 3) write_first_run_defaults();
@@ -35,8 +36,9 @@ void MainUtility::write_first_run_defaults() {
     s.set_int("LevelXP", 1);
     // The first rim, exhaust, guard, horn and roof of each of the ten vehicles come free.
     for (int v = 0; v < 10; ++v)
-        for (const char* kind : {"Ring", "Exhaust", "Guard", "Horn", "Roof"})
-            s.set_int(std::to_string(v) + kind + "0", 3);
+        for (ItemType kind :
+             {ItemType::Ring, ItemType::Exhaust, ItemType::Guard, ItemType::Horn, ItemType::Roof})
+            s.set_int(ownership_key(v, kind, 0), 3);
 }
 
 void MainUtility::apply_resolution() {
