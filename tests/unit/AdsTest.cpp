@@ -66,6 +66,39 @@ TEST(AdsInitialisation, LogsEachAdapterThenCompletionOrTheFailure) {
     }
 }
 
+// Banner loads reuse their view; creating a view while one exists replaces it, destroying
+// the old one first.
+TEST(AdsBannerView, CreatingItAgainDestroysTheOldViewFirst) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    auto net = std::make_shared<sdk::ScriptedAds>();
+    rt.set_service<sdk::Ads>(net);
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(kControllerScene, "ads", errors)) << errors;
+    auto* ads = rt.find_component<Admobads>();
+    ASSERT_TRUE(ads);
+    rt.log().clear();
+    ads->LoadAdBanner();
+    ads->LoadAdBanner();
+    EXPECT_EQ(lines_of(rt.log()), (std::vector<std::string>{"Creating banner view.",
+                                                            "Banner view created.",
+                                                            "Loading banner ad.",
+                                                            "Loading banner ad."}));
+    std::shared_ptr<sdk::BannerView> first = ads->_bannerView;
+    ASSERT_TRUE(first);
+
+    rt.log().clear();
+    ads->CreateBannerView();
+    EXPECT_EQ(lines_of(rt.log()), (std::vector<std::string>{"Creating banner view.",
+                                                            "Destroying banner view.",
+                                                            "Banner view created."}));
+    ASSERT_TRUE(ads->_bannerView);
+    EXPECT_NE(ads->_bannerView, first);
+    // The old view is gone for good: its loads still in flight never fill it.
+    rt.run_frame(0.02f);
+    EXPECT_EQ(first->response_info(), nullptr);
+}
+
 // Loads of the network: answer after the delay, filled as the seeded draw says.
 std::vector<std::string> load_answers(sdk::NetworkSettings s, int n) {
     auto net = std::make_shared<sdk::AdNetwork>(s);
