@@ -161,6 +161,19 @@ TEST_F(ParkingTest, TheSpotTurnsGreenWhileParkedOnItsOwnMaterial) {
     EXPECT_EQ(marker->material()->color, white);
 }
 
+// A level lost by knocks sounds only its alarms: the lost clip belongs to the time-out.
+TEST_F(ParkingTest, TheFourthCollisionFailsWithNoSoundButTheAlarm) {
+    engine::Collider* player = rt.find("Player")->get<engine::Collider>();
+    for (const char* item : {"Cone1", "Cone2", "Cone3", "ParkedCar"})
+        rt.physics().raise_collision(*player, *rt.find(item)->get<engine::Collider>());
+    ASSERT_TRUE(active("Canvas/Failed"));
+    ASSERT_NE(manager->As.get(), nullptr);
+    EXPECT_TRUE(manager->As->played().empty());
+    EXPECT_EQ(rt.find("Alarm")->get<engine::AudioSource>()->played().size(), 4u);
+    rt.run_frame(dt);
+    EXPECT_EQ(rt.find("Manager")->get<ParkingManager>(), nullptr);
+}
+
 TEST_F(ParkingTest, EachCountedHitOfAParkedCarStartsOneMoreAlarmLoop) {
     engine::Collider* player = rt.find("Player")->get<engine::Collider>();
     engine::Collider* car = rt.find("ParkedCar")->get<engine::Collider>();
