@@ -75,7 +75,7 @@ void UpgradeSystem::OpenUpgrade() {
 }
 
 void UpgradeSystem::ToggleUpgradeMenu(engine::ObjectRef target) {
-    if (store().get_int("Truck" + std::to_string(store().get_int("TruckID"))) == 3) toggle(target);
+    if (VehicleSelect::owns(store(), store().get_int("TruckID"))) toggle(target);
 }
 
 // The maximum shows in the count and ends the price list alike, so a scene that changes

@@ -5,7 +5,9 @@
 
 engine::Ref<VehicleSelect> VehicleSelect::instance;
 
-bool VehicleSelect::owned(int n) const { return store().get_int("Truck" + std::to_string(n)) == 3; }
+bool VehicleSelect::owns(const engine::Store& store, int n) {
+    return store.get_int(ownership_key(n)) == 3;
+}
 
 void VehicleSelect::on_start() {
     instance = this;
@@ -112,7 +114,7 @@ void VehicleSelect::BuyCar() {
         engine::set_active(Shop, true);
         return;
     }
-    store().set_int("Truck" + std::to_string(karac), 3);
+    store().set_int(ownership_key(karac), 3);
     if (wallet) {
         wallet->ChangeMoney(-price);
     } else {

@@ -12,6 +12,7 @@
 
 #include "engine/Component.hpp"
 #include "engine/Schema.hpp"
+#include "engine/Store.hpp"
 #include "engine/Widgets.hpp"
 
 class T_Money;
@@ -55,7 +56,9 @@ public:
     void GoToCustomize(engine::ObjectRef target);
 
     // "Truck" + n holds 3.
-    bool owned(int n) const;
+    bool owned(int n) const { return owns(store(), n); }
+    static bool owns(const engine::Store& store, int n);
+    static std::string ownership_key(int n) { return "Truck" + std::to_string(n); }
     static void describe(engine::Schema<VehicleSelect>& s);
 
 private:
