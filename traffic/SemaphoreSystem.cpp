@@ -3,6 +3,27 @@
 #include "engine/Time.hpp"
 #include "sdk/Population.hpp"
 
+namespace {
+constexpr const char* kFlickTypeNames[] = {"CarGreen", "Arrow", "PeopleGreen"};
+}
+
+std::optional<std::string> engine::FieldTraits<FlickType>::check(const json& j, const LoadContext&) {
+    if (j.is_string())
+        for (const char* n : kFlickTypeNames)
+            if (j.get<std::string>() == n) return std::nullopt;
+    if (j.is_number_integer() && j.get<long long>() >= 0 && j.get<long long>() <= 2) return std::nullopt;
+    return "expected a flick type (CarGreen, Arrow, PeopleGreen or 0 to 2), found " + j.dump();
+}
+
+FlickType engine::FieldTraits<FlickType>::read(const json& j, const LoadContext&) {
+    if (j.is_string())
+        for (int i = 0; i < 3; ++i)
+            if (j.get<std::string>() == kFlickTypeNames[i]) return static_cast<FlickType>(i);
+    return static_cast<FlickType>(j.get<int>());
+}
+
+std::string engine::FieldTraits<FlickType>::text(const FlickType& v) { return kFlickTypeNames[static_cast<int>(v)]; }
+
 void SemaphoreSystem::on_frame() {
     if (!greenFlicking) return;
     if (currentFlickCount >= maxFlickCount) {

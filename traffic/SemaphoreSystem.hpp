@@ -3,6 +3,8 @@
 // that every controller shares, and the junction-area trigger that marks traffic cars and
 // bicycle riders as inside the junction.
 #pragma once
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/Component.hpp"
@@ -13,6 +15,16 @@
 
 // Which lights blink in the current blinking phase.
 enum class FlickType { CarGreen = 0, Arrow = 1, PeopleGreen = 2 };
+
+// Scenes write a flick type by its member name ("Arrow") or its value (1).
+template <>
+struct engine::FieldTraits<FlickType> {
+    static std::string name() { return "FlickType"; }
+    static std::optional<std::string> check(const json& j, const LoadContext&);
+    static FlickType read(const json& j, const LoadContext&);
+    static std::string text(const FlickType& v);
+    static void refs(const FlickType&, std::vector<SceneObject*>&) {}
+};
 
 class SemaphoreSystem : public engine::Component {
 public:
@@ -57,7 +69,8 @@ protected:
 
 template <class T>
 void SemaphoreSystem::describe_system(engine::Schema<T>& s) {
-    s.template field<int>("currentFlickCount", &SemaphoreSystem::currentFlickCount)
+    s.template field<FlickType>("flickType", &SemaphoreSystem::flickType)
+        .template field<int>("currentFlickCount", &SemaphoreSystem::currentFlickCount)
         .template field<float>("currentFlickRate", &SemaphoreSystem::currentFlickRate)
         .template field<bool>("greenFlicking", &SemaphoreSystem::greenFlicking)
         .template field<bool>("currentFlickerState", &SemaphoreSystem::currentFlickerState)

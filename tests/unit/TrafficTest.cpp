@@ -10,6 +10,7 @@
 
 #include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/Schema.hpp"
 #include "engine/Widgets.hpp"
 #include "sdk/Population.hpp"
 #include "sdk/PopulationWalkers.hpp"
@@ -513,6 +514,84 @@ TEST(NoConflict, TJunctionCrossingsMeetOnlyTheThroughWayStraightGreen) {
         }
         ASSERT_FALSE(lit(c2->greenMat)) << "the side way never gets a straight green" << at;
     }
+}
+
+// --- what scene files see ------------------------------------------------------------------
+
+struct FieldsCase {
+    const char* type;
+    std::vector<std::string> fields;
+};
+
+void PrintTo(const FieldsCase& c, std::ostream* os) { *os << c.type; }
+
+const std::vector<std::string> kControllerFields = {
+    "flickType", "currentFlickCount", "currentFlickRate", "greenFlicking", "currentFlickerState", "allPeopleLights",
+    "greenTime", "yellowTime",        "redTime",          "peopleTime",    "flickRate",           "maxFlickCount",
+    "curCarLights", "peopleSemaphoreState", "firstWayCarLights"};
+
+std::vector<std::string> standard_fields() {
+    auto f = kControllerFields;
+    for (const char* n : {"semState", "cachedWay", "secondWayCarLights", "arrowTime", "blockFirstWay"}) f.push_back(n);
+    return f;
+}
+
+const std::vector<std::string> kLampFields = {"greenMat", "redMat", "greenG", "redG", "mshG", "mshR"};
+
+std::vector<std::string> car_view_fields() {
+    auto f = kLampFields;
+    for (const char* n : {"yellowMat", "arrowMat", "yellowG", "arrowG", "mshY", "mshA"}) f.push_back(n);
+    return f;
+}
+
+class SceneFields : public ::testing::TestWithParam<FieldsCase> {};
+
+TEST_P(SceneFields, EveryFieldIsDescribedInDeclarationOrder) {
+    const auto* type = engine::Registry::instance().find(GetParam().type);
+    ASSERT_NE(type, nullptr);
+    std::vector<std::string> names;
+    for (const auto& f : type->fields) names.push_back(f.name);
+    EXPECT_EQ(names, GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traffic, SceneFields,
+    ::testing::Values(
+        FieldsCase{"SemaphoreMovementSide",
+                   {"passersbies", "arrowMoveState", "forwardMoveState", "peopleMoveState", "flicker", "carSemaphores",
+                    "peopleSemaphores"}},
+        FieldsCase{"OneWaySemaphoreSystem", kControllerFields},
+        FieldsCase{"StandardSemaphoreSystem", standard_fields()},
+        FieldsCase{"TogetherArrowSemaphoreSystem", standard_fields()},
+        FieldsCase{"TSemaphoreSystem",
+                   {"semState", "currentFlickCount", "currentFlickRate", "greenFlicking", "currentFlickerState",
+                    "curCarLights", "firstWayCarLights", "secondWayCarLights", "firstWayPeopleLights",
+                    "secondWayPeopleLights", "greenTime", "yellowTime", "redTime", "peopleTime", "flickRate",
+                    "arrowTime", "maxFlickCount"}},
+        FieldsCase{"TLGraphicsControl", kLampFields}, FieldsCase{"ViewCarSemaphore", car_view_fields()},
+        FieldsCase{"ViewPeopleSemaphore", kLampFields},
+        FieldsCase{"NPCStats",
+                   {"anim", "rigbody", "passersby", "peopleController", "hit", "destroy", "timeToDestroy", "boundsMass",
+                    "ragdollElements", "col"}},
+        FieldsCase{"EnableLights", {"myLight"}}, FieldsCase{"EnableSound", {"pSound"}},
+        FieldsCase{"LightManager", {"TCrossroad", "standardCrossroad"}}),
+    [](const auto& info) { return std::string(info.param.type); });
+
+TEST(SceneFields, AFlickTypeIsWrittenByNameOrValue) {
+    const auto* type = engine::Registry::instance().find("StandardSemaphoreSystem");
+    const auto* f = type->field("flickType");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->default_text, "CarGreen");
+    LightWorld w;
+    w.load({{{"name", "A"}, {"components", json::array({{{"type", "StandardSemaphoreSystem"}, {"flickType", "Arrow"}}})}},
+            {{"name", "B"}, {"components", json::array({{{"type", "StandardSemaphoreSystem"}, {"flickType", 2}}})}}});
+    EXPECT_EQ(w.get<StandardSemaphoreSystem>("A")->flickType, FlickType::Arrow);
+    EXPECT_EQ(w.get<StandardSemaphoreSystem>("B")->flickType, FlickType::PeopleGreen);
+    std::string errors;
+    EXPECT_FALSE(w.rt.load_scene_json_now(
+        {{"objects", {{{"name", "C"}, {"components", json::array({{{"type", "OneWaySemaphoreSystem"}, {"flickType", 3}}})}}}}},
+        "bad", errors));
+    EXPECT_NE(errors.find("flick type"), std::string::npos) << errors;
 }
 
 // --- light views -------------------------------------------------------------------------------
