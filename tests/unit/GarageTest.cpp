@@ -274,6 +274,40 @@ TEST_F(PictureTest, ABrokenFileIsSkippedWithALogLine) {
     EXPECT_NE(log.lines().back().text.find("me.png skipped"), std::string::npos);
 }
 
+// Plates and avatars read their folders alike: a real PNG loads, an empty folder gives
+// nothing, a broken file is skipped with a log line.
+TEST_F(PictureTest, PlateAndAvatarFoldersLoadARealPngAndNothingElse) {
+    fs::path plates = root / "plates", avatars = root / "avatars";
+    app.set_setting("folders.plates", plates.string());
+    app.set_setting("folders.avatars", avatars.string());
+    sdk::FolderImages images(app, log);
+    struct Folder {
+        const char* which;
+        std::string folder;
+    };
+    for (const Folder& f : {Folder{"plates", images.plates_folder()},
+                            Folder{"avatars", images.avatars_folder()}}) {
+        SCOPED_TRACE(f.which);
+        fs::create_directories(f.folder);
+        auto none = images.load(f.folder, 0);
+        EXPECT_TRUE(none->done);
+        EXPECT_FALSE(none->texture);
+
+        write_bytes(f.folder, "a.png", "\x89PNG, then nothing");
+        auto broken = images.load(f.folder, 0);
+        EXPECT_TRUE(broken->done);
+        EXPECT_FALSE(broken->texture);
+        EXPECT_NE(log.lines().back().text.find("a.png skipped"), std::string::npos);
+
+        std::string real = write_picture(f.folder, "b.png", 5, 4);
+        auto loaded = images.load(f.folder, 1);
+        ASSERT_TRUE(loaded->texture);
+        EXPECT_EQ(loaded->texture->name, "file://" + real);
+        EXPECT_EQ(loaded->texture->width, 5);
+        EXPECT_EQ(loaded->texture->height, 4);
+    }
+}
+
 TEST_F(PictureTest, FoldersComeFromTheSettingsElseTheUsersDataFolder) {
     std::string old_xdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
     std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
