@@ -1,6 +1,7 @@
 #include "traffic/SemaphoreMovementSide.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/Runtime.hpp"
 #include "sdk/TrafficVehicles.hpp"
@@ -44,7 +45,10 @@ engine::Sequence SemaphoreMovementSide::StopInside(engine::Ref<PedestrianWalker>
     if (!w) co_return;
     w->insideJunction = false;
     w->redLight = false;
-    w->animState = w->lastState;
+    // Through the walker, so that its animator plays the resumed state too; a copy, because
+    // the change overwrites lastState.
+    std::string resumed = w->lastState;
+    w->set_state(resumed);
 }
 
 void SemaphoreMovementSide::on_trigger_enter(const engine::Contact& contact) {

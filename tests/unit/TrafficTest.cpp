@@ -704,7 +704,8 @@ protected:
                            {"tag", "People"},
                            {"position", {0, 0, 50}},
                            // Switched off: the tests below play its part by hand.
-                           {"components", json::array({{{"type", "PedestrianWalker"}, {"enabled", false}}})},
+                           {"components", json::array({{{"type", "Animator"}},
+                                                       {{"type", "PedestrianWalker"}, {"enabled", false}}})},
                            {"children", json::array({body("Body", "People", json::array()),
                                                      body("Arm", "People", json::array())})}};
         w.load({side_obj("Side", json::array(), json::array()),
@@ -757,6 +758,7 @@ TEST_F(Crosswalk, AWalkerOnTheCrosswalkAtRedRunsAndIsReleasedOneSecondAfterLeavi
     EXPECT_FALSE(walker->insideJunction);
     EXPECT_FALSE(walker->redLight);
     EXPECT_EQ(walker->animState, sdk::kWalk) << "the walk it had before it ran resumes";
+    EXPECT_EQ(w.get<engine::Animator>("Walker")->state, sdk::kWalk) << "and is what the walker shows";
 }
 
 TEST_F(Crosswalk, AnEarlierStopInsideStillClearsTheFlagsOfAWalkerThatCameBack) {
