@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/Runtime.hpp"
-#include "sdk/TrafficVehicles.hpp"
 
 void SemaphoreMovementSide::on_create() {
     // The side lives as long as its lights; a weak handle keeps a late event harmless anyway.
@@ -57,30 +56,18 @@ void SemaphoreMovementSide::on_trigger_enter(const engine::Contact& contact) {
 }
 
 void SemaphoreMovementSide::on_trigger_stay(const engine::Contact& contact) {
-    const std::string& tag = contact.other_tag();
-    if (tag == "People") {
+    if (contact.other_tag() == "People") {
         if (auto* w = sdk::find_up<PedestrianWalker>(contact.other_object)) {
             w->insideJunction = true;
             w->redLight = !peopleMoveState;
         }
     }
-    if (tag == "Car") {
-        if (auto* car = sdk::find_up<TrafficCar>(contact.other_object)) car->insideJunction = true;
-    }
-    if (tag == "Bcycle") {
-        if (auto* rider = sdk::find_up<BicycleRider>(contact.other_object)) rider->insideJunction = true;
-    }
+    sdk::mark_inside_junction(contact, true);
 }
 
 void SemaphoreMovementSide::on_trigger_exit(const engine::Contact& contact) {
-    const std::string& tag = contact.other_tag();
-    if (tag == "Car") {
-        if (auto* car = sdk::find_up<TrafficCar>(contact.other_object)) car->insideJunction = false;
-    }
-    if (tag == "Bcycle") {
-        if (auto* rider = sdk::find_up<BicycleRider>(contact.other_object)) rider->insideJunction = false;
-    }
-    if (tag == "People") {
+    sdk::mark_inside_junction(contact, false);
+    if (contact.other_tag() == "People") {
         auto* w = sdk::find_up<PedestrianWalker>(contact.other_object);
         if (!w) return;
         start_sequence("StopInside", StopInside(engine::Ref<PedestrianWalker>(w)));
