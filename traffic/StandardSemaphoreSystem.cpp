@@ -49,33 +49,25 @@ void StandardSemaphoreSystem::Flick() {
 }
 
 void StandardSemaphoreSystem::EndFlick() {
-    greenFlicking = false;
-    switch (flickType) {
-        case FlickType::CarGreen:
-            for (const auto& l : curCarLights) {
-                if (auto* v = l.get()) {
-                    v->ChangeGreen(false);
-                    v->ChangeYellow(true);
-                }
-            }
-            start_sequence("YellowOff", YellowOff());
-            break;
-        case FlickType::PeopleGreen:
-            for (const auto& l : allPeopleLights) {
-                if (auto* v = l.get()) {
-                    v->ChangeGreen(false);
-                    v->ChangeRed(true);
-                }
-            }
-            semState = 0;
-            start_sequence("Red", Red());
-            break;
-        case FlickType::Arrow:
-            for (const auto& l : curCarLights)
-                if (auto* v = l.get()) v->ChangeArrow(false);
-            start_sequence("Red", Red());
-            break;
+    // A car phase ends as on a one-way junction.
+    if (flickType == FlickType::CarGreen) {
+        OneWaySemaphoreSystem::EndFlick();
+        return;
     }
+    greenFlicking = false;
+    if (flickType == FlickType::PeopleGreen) {
+        for (const auto& l : allPeopleLights) {
+            if (auto* v = l.get()) {
+                v->ChangeGreen(false);
+                v->ChangeRed(true);
+            }
+        }
+        semState = 0;
+    } else {
+        for (const auto& l : curCarLights)
+            if (auto* v = l.get()) v->ChangeArrow(false);
+    }
+    start_sequence("Red", Red());
 }
 
 void StandardSemaphoreSystem::describe(engine::Schema<StandardSemaphoreSystem>& s) { describe_standard(s); }

@@ -41,26 +41,21 @@ void TogetherArrowSemaphoreSystem::Flick() {
 }
 
 void TogetherArrowSemaphoreSystem::EndFlick() {
-    greenFlicking = false;
-    if (flickType == FlickType::CarGreen) {
-        for (const auto& l : curCarLights) {
-            if (auto* v = l.get()) {
-                v->ChangeGreen(false);
-                v->ChangeArrow(false);
-                v->ChangeYellow(true);
-            }
-        }
-        start_sequence("YellowOff", YellowOff());
-    } else if (flickType == FlickType::PeopleGreen) {
-        for (const auto& l : allPeopleLights) {
-            if (auto* v = l.get()) {
-                v->ChangeGreen(false);
-                v->ChangeRed(true);
-            }
-        }
-        semState = 0;
-        start_sequence("Red", Red());
+    // The pedestrian phase ends as on the standard junction.
+    if (flickType == FlickType::PeopleGreen) {
+        StandardSemaphoreSystem::EndFlick();
+        return;
     }
+    greenFlicking = false;
+    if (flickType != FlickType::CarGreen) return;
+    for (const auto& l : curCarLights) {
+        if (auto* v = l.get()) {
+            v->ChangeGreen(false);
+            v->ChangeArrow(false);
+            v->ChangeYellow(true);
+        }
+    }
+    start_sequence("YellowOff", YellowOff());
 }
 
 void TogetherArrowSemaphoreSystem::describe(engine::Schema<TogetherArrowSemaphoreSystem>& s) { describe_standard(s); }
