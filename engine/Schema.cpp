@@ -1,6 +1,9 @@
 #include "engine/Schema.hpp"
 
+#include <cxxabi.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 
 #include "engine/Physics.hpp"
@@ -54,9 +57,13 @@ const Component& ComponentType::prototype() const {
 
 std::string type_name_of(std::type_index t) {
     if (const auto* ct = Registry::instance().find(t)) return ct->name;
-    if (t == typeid(Collider)) return "Collider";
-    if (t == typeid(Component)) return "Component";
-    std::string n = t.name();
+    // Not registered (yet: registration order across files is not fixed): the C++ name,
+    // which for the game's components is their registered name too.
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string n = status == 0 && demangled ? demangled : t.name();
+    std::free(demangled);
+    if (n.rfind("engine::", 0) == 0) n.erase(0, 8);
     return n;
 }
 
