@@ -42,6 +42,7 @@ engine::Sequence NPCStats::DestroyPeople() {
     if (auto* w = passersby.get()) {
         WalkPath* path = w->walkPath.get();
         int i = w->pathIndex;
+        // A walker whose index names no spawn point is still removed, only without a replacement.
         SpawnPoint* spawn = nullptr;
         if (path && i >= 0 && i < static_cast<int>(path->spawnPoints.size())) spawn = path->spawnPoints[i].get();
         if (spawn) spawn->AddRequest(std::make_shared<MovePathParams>());

@@ -448,6 +448,68 @@ TEST(TCycle, PhaseThreeRaisesTheGreenEventAtEveryToggle) {
     EXPECT_EQ(values, (std::vector<bool>{true, true, false, true, false, true, false, false}));
 }
 
+// --- junctions with missing lights ------------------------------------------------------------
+
+struct MissingLightsCase {
+    const char* name;
+    const char* type;
+    const char* phase_field;
+    std::vector<const char*> lists;  // light lists given one unset entry; none given: all empty
+    std::vector<std::string> phases;
+};
+
+void PrintTo(const MissingLightsCase& c, std::ostream* os) { *os << c.name; }
+
+class MissingLights : public ::testing::TestWithParam<MissingLightsCase> {};
+
+TEST_P(MissingLights, EmptyOrUnsetLightListsSkipTheirLoopsAndTheCycleGoesOn) {
+    const auto& c = GetParam();
+    json f = Durations{}.fields_with_arrow();
+    if (std::string(c.type) == "OneWaySemaphoreSystem") f.erase("arrowTime");
+    for (const char* list : c.lists) f[list] = json::array({nullptr});
+    LightWorld w;
+    w.load({controller(c.type, f)});
+    auto* sys = w.rt.find("Junction");
+    const auto* type = engine::Registry::instance().find(c.type);
+    const auto* phase = type->field(c.phase_field);
+    const engine::Component* comp = nullptr;
+    for (const auto& x : sys->components())
+        if (x->type().name == c.type) comp = x.get();
+    ASSERT_NE(comp, nullptr);
+    std::vector<std::string> seen;
+    for (int i = 0; i < frames(90) && seen.size() < c.phases.size(); ++i) {
+        w.rt.run_frame(kDt);
+        std::string now = phase->text(*comp);
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+    }
+    EXPECT_EQ(seen, c.phases);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controllers, MissingLights,
+    ::testing::Values(
+        MissingLightsCase{"one_way_empty", "OneWaySemaphoreSystem", "peopleSemaphoreState", {},
+                          {"false", "true", "false", "true"}},
+        MissingLightsCase{"one_way_unset",
+                          "OneWaySemaphoreSystem",
+                          "peopleSemaphoreState",
+                          {"firstWayCarLights", "allPeopleLights"},
+                          {"false", "true", "false", "true"}},
+        MissingLightsCase{"standard_empty", "StandardSemaphoreSystem", "semState", {},
+                          {"1", "2", "3", "4", "5", "0", "1", "2"}},
+        MissingLightsCase{"together_arrow_unset",
+                          "TogetherArrowSemaphoreSystem",
+                          "semState",
+                          {"firstWayCarLights", "secondWayCarLights", "allPeopleLights"},
+                          {"1", "2", "3", "0", "1", "2"}},
+        MissingLightsCase{"t_junction_empty", "TSemaphoreSystem", "semState", {}, {"0", "1", "2", "3", "0", "1"}},
+        MissingLightsCase{"t_junction_unset",
+                          "TSemaphoreSystem",
+                          "semState",
+                          {"firstWayCarLights", "secondWayCarLights", "firstWayPeopleLights", "secondWayPeopleLights"},
+                          {"0", "1", "2", "3", "0", "1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- never two conflicting greens ------------------------------------------------------------
 
 bool car_moves(const ViewCarSemaphore& v) {
@@ -916,6 +978,31 @@ TEST_F(Ragdoll, AStandingPedestrianFallsTheSameButIsNotReplaced) {
     EXPECT_EQ(w.rt.find("Stander"), nullptr);
     EXPECT_EQ(w.get<SpawnPoint>("Spawn0")->pending() + w.get<SpawnPoint>("Spawn1")->pending(), 0);
 }
+
+struct StrayCase {
+    const char* name;
+    int path_index;
+    bool path_set;
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.name; }
+
+class StrayWalker : public Ragdoll, public ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayWalker, IsRemovedWithoutAReplacementWhenNoSpawnPointStandsAtItsIndex) {
+    auto* walker = w.get<PedestrianWalker>("Walker");
+    walker->pathIndex = GetParam().path_index;
+    if (!GetParam().path_set) walker->walkPath = {};
+    hit("Walker");
+    run(2);
+    EXPECT_EQ(w.rt.find("Walker"), nullptr);
+    EXPECT_EQ(w.get<SpawnPoint>("Spawn0")->pending() + w.get<SpawnPoint>("Spawn1")->pending(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indices, StrayWalker,
+                         ::testing::Values(StrayCase{"past_the_list", 2, true}, StrayCase{"negative", -1, true},
+                                           StrayCase{"no_walk_path", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Ragdoll, WithoutDestroyTheFallenBodyStays) {
     hit("Keeper");
