@@ -40,6 +40,125 @@ std::string paid_text(const char* what, const sdk::AdValue& v) {
 
 }  // namespace
 
+// The log lines of each format, as the ad log reads them; nullptr where a format has none.
+struct Admobads::FormatTexts {
+    const char* name;  // what its paid line begins with
+    const char* loaded;
+    const char* load_failed;
+    const char* unexpected;
+    const char* impression;
+    const char* clicked;
+    const char* opened;
+    const char* closed;
+    const char* failed_to_open;
+};
+
+namespace {
+
+const Admobads::FormatTexts kAppOpenTexts{
+    "App open ad",
+    "App open ad loaded with response : ",
+    "App open ad failed to load an ad with error : ",
+    "Unexpected error: App open ad load event fired with  null ad and null error.",
+    "App open ad recorded an impression.",
+    "App open ad was clicked.",
+    "App open ad full screen content opened.",
+    "App open ad full screen content closed.",
+    "App open ad failed to open full screen content with error : ",
+};
+
+const Admobads::FormatTexts kBannerTexts{
+    "Banner view",
+    "Banner view loaded an ad with response : ",
+    "Banner view failed to load an ad with error : ",
+    nullptr,
+    "Banner view recorded an impression.",
+    "Banner view was clicked.",
+    "Banner view full screen content opened.",
+    "Banner view full screen content closed.",
+    nullptr,
+};
+
+const Admobads::FormatTexts kInterstitialTexts{
+    "Interstitial ad",
+    "Interstitial ad loaded with response : ",
+    "Interstitial ad failed to load an ad with error : ",
+    "Unexpected error: Interstitial load event fired with null ad and null error.",
+    "Interstitial ad recorded an impression.",
+    "Interstitial ad was clicked.",
+    "Interstitial ad full screen content opened.",
+    "Interstitial ad full screen content closed.",
+    "Interstitial ad failed to open full screen content with error : ",
+};
+
+const Admobads::FormatTexts kRewardedTexts{
+    "Rewarded ad",
+    "Rewarded ad loaded with response : ",
+    "Rewarded ad failed to load an ad with error : ",
+    "Unexpected error: Rewarded load event fired with null ad and null error.",
+    "Rewarded ad recorded an impression.",
+    "Rewarded ad was clicked.",
+    "Rewarded ad full screen content opened.",
+    "Rewarded ad full screen content closed.",
+    "Rewarded ad failed to open full screen content with error : ",
+};
+
+}  // namespace
+
+template <class Ad>
+bool Admobads::take_loaded(const FormatTexts& t, std::shared_ptr<Ad> Admobads::*held,
+                           std::shared_ptr<Ad> ad, const sdk::AdError* error) {
+    if (error) {
+        log().error(t.load_failed + error->message);
+        return false;
+    }
+    if (!ad) {
+        log().error(t.unexpected);
+        return false;
+    }
+    log().info(t.loaded + response_text(ad->response_info()));
+    // Two loads in flight: the later answer replaces the earlier ad.
+    if (this->*held && this->*held != ad) (this->*held)->destroy();
+    this->*held = ad;
+    return true;
+}
+
+void Admobads::attach_full_screen_events(sdk::FullScreenEvents& e, const FormatTexts& t,
+                                         void (Admobads::*reload)(),
+                                         void (Admobads::*before_closed)(),
+                                         const sdk::ResponseInfo* (*held_info)(const Admobads&)) {
+    auto self = weak_self();
+    const FormatTexts* texts = &t;
+    e.paid = [self, texts, held_info](const sdk::AdValue& v) {
+        auto a = self.lock();
+        if (!a) return;
+        a->log().info(paid_text(texts->name, v));
+        if (held_info) a->report_revenue(held_info(*a), v);
+    };
+    e.impression = [self, texts] {
+        if (auto a = self.lock()) a->log().info(texts->impression);
+    };
+    e.clicked = [self, texts] {
+        if (auto a = self.lock()) a->log().info(texts->clicked);
+    };
+    e.opened = [self, texts] {
+        if (auto a = self.lock()) a->log().info(texts->opened);
+    };
+    e.closed = [self, texts, reload, before_closed] {
+        auto a = self.lock();
+        if (!a) return;
+        if (before_closed) (a.get()->*before_closed)();
+        a->log().info(texts->closed);
+        (a.get()->*reload)();
+    };
+    e.failed_to_open = [self, texts, reload](const sdk::AdError& error) {
+        auto a = self.lock();
+        if (!a) return;
+        a->log().error(texts->failed_to_open + error.message);
+        (a.get()->*reload)();
+    };
+}
+
 void Admobads::describe(engine::Schema<Admobads>& s) {
     s.field("BannerAdmob", &Admobads::BannerAdmob)
         .field("InterAdmob", &Admobads::InterAdmob)
@@ -145,21 +264,7 @@ void Admobads::LoadAdOpen() {
         unit, sdk::ScreenOrientation::LandscapeLeft, request,
         [self](std::shared_ptr<sdk::AppOpenAd> ad, const sdk::AdError* error) {
             auto a = self.lock();
-            if (!a) return;
-            if (error) {
-                a->log().error("App open ad failed to load an ad with error : " + error->message);
-                return;
-            }
-            if (!ad) {
-                a->log().error(
-                    "Unexpected error: App open ad load event fired with  null ad and null error.");
-                return;
-            }
-            a->log().info("App open ad loaded with response : " +
-                          response_text(ad->response_info()));
-            // Two loads in flight: the later answer replaces the earlier ad.
-            if (a->_appOpenAd && a->_appOpenAd != ad) a->_appOpenAd->destroy();
-            a->_appOpenAd = ad;
+            if (!a || !a->take_loaded(kAppOpenTexts, &Admobads::_appOpenAd, ad, error)) return;
             a->_expireTime = a->sdk_ads()->now() + a->TIMEOUT;
             a->RegisterEventHandlers(ad);
         });
@@ -189,36 +294,9 @@ void Admobads::OnAppStateChanged(sdk::AppState state) {
 }
 
 void Admobads::RegisterEventHandlers(const std::shared_ptr<sdk::AppOpenAd>& ad) {
-    auto self = weak_self();
-    auto& e = ad->events;
-    e.paid = [self](const sdk::AdValue& v) {
-        if (auto a = self.lock()) {
-            a->log().info(paid_text("App open ad", v));
-            a->report_revenue(a->_appOpenAd ? a->_appOpenAd->response_info() : nullptr, v);
-        }
-    };
-    e.impression = [self] {
-        if (auto a = self.lock()) a->log().info("App open ad recorded an impression.");
-    };
-    e.clicked = [self] {
-        if (auto a = self.lock()) a->log().info("App open ad was clicked.");
-    };
-    e.opened = [self] {
-        if (auto a = self.lock()) a->log().info("App open ad full screen content opened.");
-    };
-    e.closed = [self] {
-        if (auto a = self.lock()) {
-            a->log().info("App open ad full screen content closed.");
-            a->LoadAdOpen();
-        }
-    };
-    e.failed_to_open = [self](const sdk::AdError& error) {
-        if (auto a = self.lock()) {
-            a->log().error("App open ad failed to open full screen content with error : " +
-                           error.message);
-            a->LoadAdOpen();
-        }
-    };
+    attach_full_screen_events(
+        ad->events, kAppOpenTexts, &Admobads::LoadAdOpen, nullptr,
+        [](const Admobads& a) { return a._appOpenAd ? a._appOpenAd->response_info() : nullptr; });
 }
 
 // --- banner ---------------------------------------------------------------------------------
@@ -250,31 +328,30 @@ void Admobads::ListenToAdEvents() {
     auto& b = *_bannerView;
     b.loaded = [self] {
         if (auto a = self.lock())
-            a->log().info(
-                "Banner view loaded an ad with response : " +
-                response_text(a->_bannerView ? a->_bannerView->response_info() : nullptr));
+            a->log().info(kBannerTexts.loaded + response_text(a->_bannerView
+                                                                  ? a->_bannerView->response_info()
+                                                                  : nullptr));
     };
     b.load_failed = [self](const sdk::AdError& error) {
-        if (auto a = self.lock())
-            a->log().error("Banner view failed to load an ad with error : " + error.message);
+        if (auto a = self.lock()) a->log().error(kBannerTexts.load_failed + error.message);
     };
     b.paid = [self](const sdk::AdValue& v) {
         if (auto a = self.lock()) {
-            a->log().info(paid_text("Banner view", v));
+            a->log().info(paid_text(kBannerTexts.name, v));
             a->report_revenue(a->_bannerView ? a->_bannerView->response_info() : nullptr, v);
         }
     };
     b.impression = [self] {
-        if (auto a = self.lock()) a->log().info("Banner view recorded an impression.");
+        if (auto a = self.lock()) a->log().info(kBannerTexts.impression);
     };
     b.clicked = [self] {
-        if (auto a = self.lock()) a->log().info("Banner view was clicked.");
+        if (auto a = self.lock()) a->log().info(kBannerTexts.clicked);
     };
     b.opened = [self] {
-        if (auto a = self.lock()) a->log().info("Banner view full screen content opened.");
+        if (auto a = self.lock()) a->log().info(kBannerTexts.opened);
     };
     b.closed = [self] {
-        if (auto a = self.lock()) a->log().info("Banner view full screen content closed.");
+        if (auto a = self.lock()) a->log().info(kBannerTexts.closed);
     };
 }
 
@@ -310,21 +387,8 @@ void Admobads::LoadAdInter() {
     ads->load_interstitial(
         unit, request, [self](std::shared_ptr<sdk::InterstitialAd> ad, const sdk::AdError* error) {
             auto a = self.lock();
-            if (!a) return;
-            if (error) {
-                a->log().error("Interstitial ad failed to load an ad with error : " +
-                               error->message);
+            if (!a || !a->take_loaded(kInterstitialTexts, &Admobads::_interstitialAd, ad, error))
                 return;
-            }
-            if (!ad) {
-                a->log().error(
-                    "Unexpected error: Interstitial load event fired with null ad and null error.");
-                return;
-            }
-            a->log().info("Interstitial ad loaded with response : " +
-                          response_text(ad->response_info()));
-            if (a->_interstitialAd && a->_interstitialAd != ad) a->_interstitialAd->destroy();
-            a->_interstitialAd = ad;
             a->RegisterEventHandlers(ad);
         });
 }
@@ -344,37 +408,10 @@ void Admobads::DestroyAdInter() {
 }
 
 void Admobads::RegisterEventHandlers(const std::shared_ptr<sdk::InterstitialAd>& ad) {
-    auto self = weak_self();
-    auto& e = ad->events;
-    e.paid = [self](const sdk::AdValue& v) {
-        if (auto a = self.lock()) {
-            a->log().info(paid_text("Interstitial ad", v));
-            a->report_revenue(a->_interstitialAd ? a->_interstitialAd->response_info() : nullptr,
-                              v);
-        }
-    };
-    e.impression = [self] {
-        if (auto a = self.lock()) a->log().info("Interstitial ad recorded an impression.");
-    };
-    e.clicked = [self] {
-        if (auto a = self.lock()) a->log().info("Interstitial ad was clicked.");
-    };
-    e.opened = [self] {
-        if (auto a = self.lock()) a->log().info("Interstitial ad full screen content opened.");
-    };
-    e.closed = [self] {
-        if (auto a = self.lock()) {
-            a->log().info("Interstitial ad full screen content closed.");
-            a->LoadAdInter();
-        }
-    };
-    e.failed_to_open = [self](const sdk::AdError& error) {
-        if (auto a = self.lock()) {
-            a->log().error("Interstitial ad failed to open full screen content with error : " +
-                           error.message);
-            a->LoadAdInter();
-        }
-    };
+    attach_full_screen_events(
+        ad->events, kInterstitialTexts, &Admobads::LoadAdInter, nullptr, [](const Admobads& a) {
+            return a._interstitialAd ? a._interstitialAd->response_info() : nullptr;
+        });
 }
 
 // --- rewarded -------------------------------------------------------------------------------
@@ -390,20 +427,7 @@ void Admobads::LoadAdReward() {
     ads->load_rewarded(
         unit, request, [self](std::shared_ptr<sdk::RewardedAd> ad, const sdk::AdError* error) {
             auto a = self.lock();
-            if (!a) return;
-            if (error) {
-                a->log().error("Rewarded ad failed to load an ad with error : " + error->message);
-                return;
-            }
-            if (!ad) {
-                a->log().error(
-                    "Unexpected error: Rewarded load event fired with null ad and null error.");
-                return;
-            }
-            a->log().info("Rewarded ad loaded with response : " +
-                          response_text(ad->response_info()));
-            if (a->_rewardedAd && a->_rewardedAd != ad) a->_rewardedAd->destroy();
-            a->_rewardedAd = ad;
+            if (!a || !a->take_loaded(kRewardedTexts, &Admobads::_rewardedAd, ad, error)) return;
             a->RegisterEventHandlers(ad);
         });
 }
@@ -445,36 +469,15 @@ engine::Sequence Admobads::CompleteMethodRewardedVideo(bool val) {
     complete(val);
 }
 
+// Rewarded revenue is not reported to the attribution SDK; the completion starts before the
+// close line.
 void Admobads::RegisterEventHandlers(const std::shared_ptr<sdk::RewardedAd>& ad) {
-    auto self = weak_self();
-    auto& e = ad->events;
-    e.paid = [self](const sdk::AdValue& v) {
-        if (auto a = self.lock()) a->log().info(paid_text("Rewarded ad", v));
-    };
-    e.impression = [self] {
-        if (auto a = self.lock()) a->log().info("Rewarded ad recorded an impression.");
-    };
-    e.clicked = [self] {
-        if (auto a = self.lock()) a->log().info("Rewarded ad was clicked.");
-    };
-    e.opened = [self] {
-        if (auto a = self.lock()) a->log().info("Rewarded ad full screen content opened.");
-    };
-    e.closed = [self] {
-        if (auto a = self.lock()) {
-            a->start_sequence("CompleteMethodRewardedVideo",
-                              a->CompleteMethodRewardedVideo(a->watched));
-            a->log().info("Rewarded ad full screen content closed.");
-            a->LoadAdReward();
-        }
-    };
-    e.failed_to_open = [self](const sdk::AdError& error) {
-        if (auto a = self.lock()) {
-            a->log().error("Rewarded ad failed to open full screen content with error : " +
-                           error.message);
-            a->LoadAdReward();
-        }
-    };
+    attach_full_screen_events(ad->events, kRewardedTexts, &Admobads::LoadAdReward,
+                              &Admobads::start_completion, nullptr);
+}
+
+void Admobads::start_completion() {
+    start_sequence("CompleteMethodRewardedVideo", CompleteMethodRewardedVideo(watched));
 }
 
 // --- rewarded with a fixed on-reward action -----------------------------------------------

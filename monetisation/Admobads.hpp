@@ -31,7 +31,7 @@
 #include "sdk/Ads.hpp"
 
 class Admobads : public engine::Component {
-public:
+  public:
     // --- fields, in the controller's order ---
     std::shared_ptr<sdk::BannerView> _bannerView;
     std::shared_ptr<sdk::InterstitialAd> _interstitialAd;
@@ -105,7 +105,22 @@ public:
 
     static void describe(engine::Schema<Admobads>& s);
 
-private:
+    // The log lines of one ad format (a table in the .cpp).
+    struct FormatTexts;
+
+  private:
+    // What every full-screen format does with a load answer: log it, hold the ad (a later
+    // answer replaces an earlier one), attach its handlers.
+    template <class Ad>
+    bool take_loaded(const FormatTexts& t, std::shared_ptr<Ad> Admobads::*held,
+                     std::shared_ptr<Ad> ad, const sdk::AdError* error);
+    // The handlers of a held full-screen ad. reload runs after a close and after a failed
+    // open; before_closed, when set, runs ahead of the close line; held_info, when set, gives
+    // the response information its revenue is reported with (unset: not reported).
+    void attach_full_screen_events(sdk::FullScreenEvents& e, const FormatTexts& t,
+                                   void (Admobads::*reload)(), void (Admobads::*before_closed)(),
+                                   const sdk::ResponseInfo* (*held_info)(const Admobads&));
+    void start_completion();
     sdk::Ads* sdk_ads();
     // The scene object's name and the type name in parentheses, as debug lines begin.
     std::string display_text() const;
