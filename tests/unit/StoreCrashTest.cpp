@@ -1,0 +1,111 @@
+// The save across a process that dies without warning: what was flushed is there, what was
+// not is gone, and a death in the middle of a flush never leaves a save that cannot be read.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/Log.hpp"
+#include "engine/Store.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoreCrashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "curbside-crash-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        path_ = folder_ + "/save.db";
+        log_.set_stream(nullptr);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Runs body in a child process; the body ends by dying (SIGKILL: no destructors, no
+    // exit steps) or is killed by the test.
+    template <class F>
+    void in_dying_child(F body) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            body();
+            _exit(1);  // a body must not return
+        }
+        child_ = pid;
+    }
+    void wait_child() {
+        int status = 0;
+        waitpid(child_, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child was meant to die by a signal";
+    }
+
+    std::string folder_, path_;
+    engine::Log log_;
+    pid_t child_ = 0;
+};
+
+TEST_F(StoreCrashTest, FlushedWritesSurviveAKillAndUnflushedOnesAreGone) {
+    in_dying_child([&] {
+        engine::Log log;
+        log.set_stream(nullptr);
+        engine::Store store;
+        store.open(path_, log);
+        store.set_int("Coins", 1400);
+        store.set_string("name", "Deniz");
+        store.flush();
+        store.set_int("Coins", 99999);
+        store.set_int("TruckLevelNum", 5);
+        raise(SIGKILL);
+    });
+    wait_child();
+
+    engine::Store store;
+    ASSERT_TRUE(store.open(path_, log_));
+    EXPECT_EQ(store.get_int("Coins"), 1400);
+    EXPECT_EQ(store.get_string("name"), "Deniz");
+    EXPECT_FALSE(store.has("TruckLevelNum"));
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+// The child flushes generation after generation of the same keys; the parent kills it at
+// whatever point it has reached. Every key must then read from one and the same generation.
+TEST_F(StoreCrashTest, AKillDuringFlushesLeavesOneWholeGeneration) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    constexpr int kKeys = 400;
+    in_dying_child(
+        [&] {
+            engine::Log log;
+            log.set_stream(nullptr);
+            engine::Store store;
+            store.open(path_, log);
+            for (int generation = 1;; ++generation) {
+                for (int k = 0; k < kKeys; ++k) store.set_int("k" + std::to_string(k), generation);
+                store.flush();
+                if (generation == 3) {
+                    char c = 'x';
+                    (void)!write(pipe_fds[1], &c, 1);
+                }
+            }
+        });
+    char c;
+    ASSERT_EQ(read(pipe_fds[0], &c, 1), 1);
+    kill(child_, SIGKILL);
+    wait_child();
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+
+    engine::Store store;
+    ASSERT_TRUE(store.open(path_, log_));
+    EXPECT_TRUE(log_.lines().empty()) << log_.lines().front().text;
+    int generation = store.get_int("k0");
+    EXPECT_GE(generation, 3);
+    for (int k = 0; k < kKeys; ++k) ASSERT_EQ(store.get_int("k" + std::to_string(k)), generation) << "key k" << k;
+}
+
+}  // namespace
