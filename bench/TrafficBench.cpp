@@ -131,7 +131,11 @@ void BM_CityFrames(benchmark::State& state) {
     for (auto _ : state) rt.run_frame(1.0f / 60);
     state.counters["junctions"] = side * side;
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // Steady when a frame's cost grows in step with the city.
+    state.counters["junction_frames"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * side * side, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CityFrames)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+// 4, 16, 64 and 256 junctions.
+BENCHMARK(BM_CityFrames)->RangeMultiplier(2)->Range(2, 16)->Unit(benchmark::kMillisecond);
 
 }  // namespace

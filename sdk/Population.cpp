@@ -1,6 +1,7 @@
 #include "sdk/Population.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "sdk/TrafficVehicles.hpp"
 
@@ -16,33 +17,122 @@ CrossingSide* crossing_side_on(const engine::SceneObject* object) {
 Population& Population::of(engine::Runtime& rt) {
     if (auto* p = rt.service<Population>()) return *p;
     auto p = std::make_shared<Population>();
+    p->runtime_ = &rt;
     rt.set_service<Population>(p);
     return *p;
 }
 
+std::int64_t Population::frame() const { return runtime_ ? runtime_->time().frame : -1; }
+
+// --- sides ---------------------------------------------------------------------------------
+
 void Population::add_side(CrossingSide* side) {
     if (std::find(sides_.begin(), sides_.end(), side) == sides_.end()) sides_.push_back(side);
+    sides_dirty_ = true;
 }
 
-void Population::remove_side(CrossingSide* side) { std::erase(sides_, side); }
+void Population::remove_side(CrossingSide* side) {
+    std::erase(sides_, side);
+    sides_dirty_ = true;
+}
+
+void Population::refresh_sides() const {
+    std::int64_t now = frame();
+    if (!sides_dirty_ && now == sides_frame_ && now >= 0) return;
+    sides_frame_ = now;
+    bool moved = sides_dirty_ || side_positions_.size() != sides_.size();
+    side_positions_.resize(sides_.size());
+    for (std::size_t i = 0; i < sides_.size(); ++i) {
+        engine::Vec3 p = sides_[i]->side_position();
+        engine::Vec3& kept = side_positions_[i];
+        if (p.x != kept.x || p.y != kept.y || p.z != kept.z) moved = true;
+        kept = p;
+    }
+    sides_dirty_ = false;
+    if (!moved) return;
+    side_cells_.clear();
+    sides_unsettled_ = false;
+    for (std::size_t i = 0; i < sides_.size(); ++i) {
+        engine::Vec3 p = side_positions_[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            sides_unsettled_ = true;
+        side_cells_.insert(side_cells_.cell_of(p), static_cast<int>(i));
+    }
+}
 
 CrossingSide* Population::nearest_side(engine::Vec3 point, float max_distance) const {
+    refresh_sides();
+    side_candidates_.clear();
+    bool near_only =
+        !sides_unsettled_ && std::isfinite(point.y) &&
+        side_cells_.around(point, max_distance, [this](int i) { side_candidates_.push_back(i); });
+    if (!near_only) {
+        side_candidates_.resize(sides_.size());
+        for (std::size_t i = 0; i < sides_.size(); ++i) side_candidates_[i] = static_cast<int>(i);
+    } else {
+        // In the order the sides were added, so that of equally near ones the last still wins.
+        std::sort(side_candidates_.begin(), side_candidates_.end());
+    }
     CrossingSide* best = nullptr;
     float best_distance = max_distance;
-    for (CrossingSide* side : sides_) {
-        float d = engine::distance(point, side->side_position());
+    for (int i : side_candidates_) {
+        float d = engine::distance(point, side_positions_[i]);
         if (d > best_distance) continue;
-        best = side;
+        best = sides_[i];
         best_distance = d;
     }
     return best;
 }
 
+// --- vehicles ------------------------------------------------------------------------------
+
 void Population::add_vehicle(engine::Component* v) {
     if (std::find(vehicles_.begin(), vehicles_.end(), v) == vehicles_.end()) vehicles_.push_back(v);
+    // Placed at the next look: a new vehicle may not stand where it will start yet.
+    vehicles_dirty_ = true;
 }
 
-void Population::remove_vehicle(engine::Component* v) { std::erase(vehicles_, v); }
+void Population::remove_vehicle(engine::Component* v) {
+    std::erase(vehicles_, v);
+    if (auto it = vehicle_cell_.find(v); it != vehicle_cell_.end()) {
+        vehicle_cells_.erase(it->second, v);
+        vehicle_cell_.erase(it);
+    }
+}
+
+void Population::place_vehicle(engine::Component* v) const {
+    std::uint64_t cell = vehicle_cells_.cell_of(v->object().position());
+    auto [it, added] = vehicle_cell_.try_emplace(v, cell);
+    if (!added) {
+        if (it->second == cell) return;
+        vehicle_cells_.erase(it->second, v);
+        it->second = cell;
+    }
+    vehicle_cells_.insert(cell, v);
+}
+
+void Population::refresh_vehicles() const {
+    std::int64_t now = frame();
+    if (!vehicles_dirty_ && now == vehicles_frame_ && now >= 0) return;
+    vehicles_frame_ = now;
+    vehicles_dirty_ = false;
+    for (engine::Component* v : vehicles_) place_vehicle(v);
+}
+
+std::span<engine::Component* const> Population::vehicles_near(engine::Vec3 point,
+                                                              float reach) const {
+    refresh_vehicles();
+    vehicle_candidates_.clear();
+    if (!vehicle_cells_.around(point, reach,
+                               [this](engine::Component* v) { vehicle_candidates_.push_back(v); }))
+        return vehicles_;
+    return vehicle_candidates_;
+}
+
+void Population::vehicle_moved(engine::Component* v) {
+    refresh_vehicles();
+    if (vehicle_cell_.count(v)) place_vehicle(v);
+}
 
 void Population::record(Violation v) { violations_.push_back(std::move(v)); }
 
@@ -51,7 +141,8 @@ void mark_inside_junction(const engine::Contact& contact, bool inside) {
     if (tag == "Car") {
         if (auto* car = find_up<TrafficCar>(contact.other_object)) car->insideJunction = inside;
     } else if (tag == "Bcycle") {
-        if (auto* rider = find_up<BicycleRider>(contact.other_object)) rider->insideJunction = inside;
+        if (auto* rider = find_up<BicycleRider>(contact.other_object))
+            rider->insideJunction = inside;
     }
 }
 

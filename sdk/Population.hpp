@@ -7,14 +7,18 @@
 // per-runtime registry (sides to look up, rule breaches to report), and the helpers that find
 // a population component above a collider.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Component.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
+#include "sdk/PopulationCells.hpp"
 
 namespace sdk {
 
@@ -53,13 +57,19 @@ public:
 
     void add_side(CrossingSide* side);
     void remove_side(CrossingSide* side);
-    // The nearest side within max_distance of the point, or nullptr.
+    // The nearest side within max_distance of the point, or nullptr; of equally near sides the
+    // one added last. Side positions are read once a frame (sides stand still).
     CrossingSide* nearest_side(engine::Vec3 point, float max_distance) const;
 
     // Vehicles on the roads, for keeping distances.
     void add_vehicle(engine::Component* v);
     void remove_vehicle(engine::Component* v);
     const std::vector<engine::Component*>& vehicles() const { return vehicles_; }
+    // Every vehicle closer than `reach` to the point in the ground plane, and maybe a few
+    // more. Valid until the next call. Vehicle positions are read again once a frame; a
+    // vehicle that moves itself during the frame says so with vehicle_moved.
+    std::span<engine::Component* const> vehicles_near(engine::Vec3 point, float reach) const;
+    void vehicle_moved(engine::Component* v);
 
     // Rule checks made at the moment a car passes its stop line or a walker leaves the curb.
     void record(Violation v);
@@ -73,9 +83,32 @@ public:
     int curb_waits = 0;        // times a walker waited at a curb
 
 private:
+    // Frames run so far by the runtime this belongs to (-1 without one: then nothing is
+    // kept from one look to the next).
+    std::int64_t frame() const;
+    void refresh_sides() const;
+    void refresh_vehicles() const;
+    void place_vehicle(engine::Component* v) const;
+
+    engine::Runtime* runtime_ = nullptr;
     std::vector<CrossingSide*> sides_;
     std::vector<engine::Component*> vehicles_;
     std::vector<Violation> violations_;
+
+    // Side positions as of this frame, and the sides by cell (as indexes into sides_).
+    mutable std::vector<engine::Vec3> side_positions_;
+    mutable GroundCells<int> side_cells_{16};
+    mutable bool sides_unsettled_ = false;  // a side position is not finite: look at all
+    mutable bool sides_dirty_ = true;
+    mutable std::int64_t sides_frame_ = -1;
+    mutable std::vector<int> side_candidates_;
+
+    // The cell each vehicle is listed in.
+    mutable GroundCells<engine::Component*> vehicle_cells_{8};
+    mutable std::unordered_map<engine::Component*, std::uint64_t> vehicle_cell_;
+    mutable bool vehicles_dirty_ = true;
+    mutable std::int64_t vehicles_frame_ = -1;
+    mutable std::vector<engine::Component*> vehicle_candidates_;
 };
 
 // The first component of type T on the object or its nearest ancestor that has one.

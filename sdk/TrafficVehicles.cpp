@@ -64,11 +64,19 @@ void LaneFollower::face(engine::Vec3 direction) {
     object().set_rotation(engine::Quat::from_euler({0, yaw, 0}));
 }
 
+void LaneFollower::move_to(engine::Vec3 position) {
+    object().set_position(position);
+    // The vehicles behind look for this one where it is now, later in this same frame.
+    sdk::Population::of(runtime()).vehicle_moved(this);
+}
+
 bool LaneFollower::blocked_ahead(engine::Vec3 heading) const {
     // Half the width of a lane: vehicles further to the side are on another lane.
     constexpr float kLaneHalfWidth = 1.5f;
     engine::Vec3 here = object().position();
-    for (engine::Component* v : sdk::Population::of(runtime()).vehicles()) {
+    // A vehicle ahead within minGap and the lane's width is closer than their sum.
+    float reach = minGap + kLaneHalfWidth;
+    for (engine::Component* v : sdk::Population::of(runtime()).vehicles_near(here, reach)) {
         if (v == this) continue;
         engine::Vec3 rel = v->object().position() - here;
         rel.y = 0;
@@ -126,10 +134,10 @@ void LaneFollower::on_frame() {
     if (d > 1e-4f) face(to);
     float step = currentSpeed * time().delta;
     if (step < d) {
-        object().set_position(here + to * (step / d));
+        move_to(here + to * (step / d));
         return;
     }
-    object().set_position(target);
+    move_to(target);
     if (int stop = l->stop_at(pointIndex); stop >= 0 && !pass_stop_line(stop)) {
         waitingAtStop = true;
         currentSpeed = 0;
@@ -138,7 +146,7 @@ void LaneFollower::on_frame() {
     int next = pointIndex + 1;
     if (next >= l->size()) {
         next = l->loop ? 0 : 1;
-        if (!l->loop) object().set_position(l->points[0]);
+        if (!l->loop) move_to(l->points[0]);
     }
     pointIndex = next;
 }

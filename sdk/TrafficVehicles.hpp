@@ -65,6 +65,7 @@ protected:
 
 private:
     bool blocked_ahead(engine::Vec3 heading) const;
+    void move_to(engine::Vec3 position);
     // Turns the vehicle to drive along the direction, in the ground plane.
     void face(engine::Vec3 direction);
     float facing_ = 1000;  // yaw last set, degrees; none yet
