@@ -294,23 +294,33 @@ void Runtime::destroy_now(SceneObject* object) {
 // --- the loop ----------------------------------------------------------------------------
 
 void Runtime::collect_order() {
-    order_.clear();
     std::vector<Component*> all;
     for (const auto& r : roots_) r->get_all_in_children<Component>(all, true);
-    order_.reserve(all.size());
-    for (auto* c : all) order_.push_back(c->weak_from_this());
+    auto order = std::make_shared<std::vector<std::weak_ptr<Component>>>();
+    order->reserve(all.size());
+    unstarted_.clear();
+    for (auto* c : all) {
+        order->push_back(c->weak_from_this());
+        if (!c->started_) unstarted_.push_back(order->back());
+    }
+    order_ = std::move(order);
     order_dirty_ = false;
 }
 
 void Runtime::begin_pending_starts() {
     if (order_dirty_) collect_order();
-    auto order = order_;
-    for (auto& w : order) {
+    if (unstarted_.empty()) return;
+    auto pending = unstarted_;
+    for (auto& w : pending) {
         auto c = w.lock();
         if (!c || c->started_ || !c->is_active_and_enabled()) continue;
         c->started_ = true;
         c->on_start();
     }
+    std::erase_if(unstarted_, [](const std::weak_ptr<Component>& w) {
+        auto c = w.lock();
+        return !c || c->started_;
+    });
 }
 
 void Runtime::run_frame(float dt) {
@@ -336,7 +346,7 @@ void Runtime::run_frame(float dt) {
 
     if (order_dirty_) collect_order();
     auto order = order_;
-    for (auto& w : order) {
+    for (auto& w : *order) {
         auto c = w.lock();
         if (!c || !c->started_ || !c->is_active_and_enabled()) continue;
         c->on_frame();
@@ -400,7 +410,7 @@ void Runtime::run_realtime(double max_seconds) {
 void Runtime::shutdown() {
     if (order_dirty_) collect_order();
     auto order = order_;
-    for (auto& w : order)
+    for (auto& w : *order)
         if (auto c = w.lock(); c && c->created_) c->on_quit();
     store_->flush();
 }

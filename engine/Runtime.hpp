@@ -175,7 +175,11 @@ private:
     int pending_load_frames_ = 0;
 
     std::vector<std::shared_ptr<SceneObject>> roots_;  // kept objects first, then the scene's
-    std::vector<std::weak_ptr<Component>> order_;      // frame-step order
+    // Frame-step order. Rebuilt, never changed in place, so a loop over it holds the order
+    // it started with while components add or remove others.
+    std::shared_ptr<const std::vector<std::weak_ptr<Component>>> order_;
+    // Components of order_ that have not started yet, in that order.
+    std::vector<std::weak_ptr<Component>> unstarted_;
     bool order_dirty_ = true;
     std::vector<std::weak_ptr<Component>> removals_;
     std::vector<std::weak_ptr<SceneObject>> destroys_;
