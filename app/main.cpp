@@ -113,7 +113,8 @@ std::FILE* log_file(const Options& o) {
     return f;
 }
 
-std::unique_ptr<engine::Runtime> make_runtime(const Options& o, engine::RunMode mode, const std::string& save) {
+std::unique_ptr<engine::Runtime> make_runtime(const Options& o, engine::RunMode mode,
+                                              const std::string& save) {
     auto rt = std::make_unique<engine::Runtime>();
     if (std::FILE* f = log_file(o)) rt->log().set_stream(f);
     std::string data = find_data_dir(o.data);
@@ -163,7 +164,8 @@ int check_scenes(const Options& o, std::vector<std::string> files) {
         ++bad;
     }
     if (files.empty()) {
-        for (const auto& name : rt->build_list()) files.push_back((scenes / (name + ".json")).string());
+        for (const auto& name : rt->build_list())
+            files.push_back((scenes / (name + ".json")).string());
         // Templates are checked by building one instance of each.
         for (const auto& [name, tree] : rt->assets().templates()) {
             rt->log().clear();
@@ -189,9 +191,11 @@ int list_components() {
     for (const auto* t : engine::Registry::instance().all()) {
         std::cout << t->name << "\n";
         for (const auto& f : t->fields)
-            std::cout << "  field   " << f.name << " : " << f.type_name << " = " << f.default_text << "\n";
+            std::cout << "  field   " << f.name << " : " << f.type_name << " = " << f.default_text
+                      << "\n";
         for (const auto& h : t->handlers)
-            std::cout << "  handler " << h.name << "(" << (h.arg == engine::ArgKind::None ? "" : engine::arg_kind_name(h.arg))
+            std::cout << "  handler " << h.name << "("
+                      << (h.arg == engine::ArgKind::None ? "" : engine::arg_kind_name(h.arg))
                       << ")\n";
     }
     return 0;
@@ -230,7 +234,8 @@ int play_demo(const Options& o) {
     }
     std::cout << "Booted '" << rt->active_scene() << "'\n";
     fs::path demo = fs::path(rt->app().setting("data")) / "demo" / "demo.scn";
-    if (!fs::exists(demo)) demo = fs::path(rt->app().setting("data")) / "tests" / "scenarios" / "demo" / "demo.scn";
+    if (!fs::exists(demo))
+        demo = fs::path(rt->app().setting("data")) / "tests" / "scenarios" / "demo" / "demo.scn";
     engine::ScenarioRunner runner(*rt, std::cout);
     engine::add_extension_commands(runner);
     bool ok = runner.run_file(demo.string());

@@ -7,7 +7,7 @@
 namespace {
 
 class Spinner : public engine::Component {
-public:
+  public:
     float angle = 0;
     void on_frame() override { angle += time().delta; }
 };
@@ -21,8 +21,9 @@ namespace {
 engine::json spinner_scene(int objects) {
     engine::json list = engine::json::array();
     for (int i = 0; i < objects; ++i)
-        list.push_back({{"name", "O" + std::to_string(i)},
-                        {"components", engine::json::array({{{"type", "Spinner"}}, {{"type", "Text"}}})}});
+        list.push_back(
+            {{"name", "O" + std::to_string(i)},
+             {"components", engine::json::array({{{"type", "Spinner"}}, {{"type", "Text"}}})}});
     return {{"objects", list}};
 }
 

@@ -7,7 +7,8 @@ namespace engine {
 bool Application::open_url(std::string_view url) {
     auto starts = [&](std::string_view p) { return url.substr(0, p.size()) == p; };
     if (!starts("http://") && !starts("https://")) {
-        log_.warning("Refused to open '" + std::string(url) + "': only http and https addresses are opened");
+        log_.warning("Refused to open '" + std::string(url) +
+                     "': only http and https addresses are opened");
         return false;
     }
     opened_.emplace_back(url);

@@ -11,7 +11,7 @@ namespace engine {
 class Log;
 
 class Application {
-public:
+  public:
     explicit Application(Log& log) : log_(log) {}
 
     void quit() { quit_requested_ = true; }
@@ -26,7 +26,9 @@ public:
 
     // Named settings (device folders, service identifiers); empty when unset.
     std::string setting(std::string_view name) const;
-    void set_setting(std::string name, std::string value) { settings_[std::move(name)] = std::move(value); }
+    void set_setting(std::string name, std::string value) {
+        settings_[std::move(name)] = std::move(value);
+    }
 
     // Render and screen state that the game sets; nothing draws it yet.
     int quality_level = 3;
@@ -39,7 +41,7 @@ public:
         fullscreen = full;
     }
 
-private:
+  private:
     Log& log_;
     bool quit_requested_ = false;
     std::vector<std::string> opened_;

@@ -71,7 +71,8 @@ bool read_colour(const nlohmann::json& j, Color& c) {
     if (!j.is_array() || j.size() < 3) return false;
     for (const auto& e : j)
         if (!e.is_number()) return false;
-    c = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() > 3 ? j[3].get<float>() : 1.0f};
+    c = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+         j.size() > 3 ? j[3].get<float>() : 1.0f};
     return true;
 }
 }  // namespace
@@ -87,12 +88,16 @@ bool Assets::load(const std::string& scenes_folder, std::string& errors) {
         const nlohmann::json sprites = a.value("sprites", nlohmann::json::array());
         const nlohmann::json materials = a.value("materials", nlohmann::json::object());
         for (const auto& c : clips) {
-            if (c.is_string()) add_clip(c.get<std::string>());
-            else errors += f + ": clips: expected names, found " + c.dump() + "\n";
+            if (c.is_string())
+                add_clip(c.get<std::string>());
+            else
+                errors += f + ": clips: expected names, found " + c.dump() + "\n";
         }
         for (const auto& s : sprites) {
-            if (s.is_string()) add_sprite(s.get<std::string>());
-            else errors += f + ": sprites: expected names, found " + s.dump() + "\n";
+            if (s.is_string())
+                add_sprite(s.get<std::string>());
+            else
+                errors += f + ": sprites: expected names, found " + s.dump() + "\n";
         }
         for (const auto& [name, m] : materials.items()) {
             add_material(name);

@@ -4,11 +4,10 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/Math.hpp"
 
@@ -50,7 +49,7 @@ struct TemplateRef {
 };
 
 class Assets {
-public:
+  public:
     // Reads scenes/assets.json and every scenes/templates/*.json under the data folder.
     // Errors name the file and the entry; returns false when any was found.
     bool load(const std::string& scenes_folder, std::string& errors);
@@ -61,7 +60,9 @@ public:
     // The object tree of a template, or nullptr.
     const nlohmann::json* template_tree(std::string_view n) const;
     const std::string& template_file(std::string_view n) const;
-    const std::map<std::string, nlohmann::json, std::less<>>& templates() const { return templates_; }
+    const std::map<std::string, nlohmann::json, std::less<>>& templates() const {
+        return templates_;
+    }
 
     // For tests that build their own little worlds.
     void add_clip(std::string n) { clips_.insert(std::move(n)); }
@@ -69,7 +70,7 @@ public:
     void add_material(std::string n);
     void add_template(std::string n, nlohmann::json tree, std::string file = "(test)");
 
-private:
+  private:
     std::set<std::string, std::less<>> clips_;
     std::set<std::string, std::less<>> sprites_;
     std::map<std::string, MaterialRef, std::less<>> materials_;

@@ -48,7 +48,7 @@ struct Contact {
 };
 
 class Component : public std::enable_shared_from_this<Component> {
-public:
+  public:
     virtual ~Component() = default;
 
     virtual void on_create() {}
@@ -92,7 +92,7 @@ public:
     bool created() const { return created_; }
     bool started() const { return started_; }
 
-private:
+  private:
     friend class SceneObject;
     friend class Runtime;
     SceneObject* object_ = nullptr;

@@ -8,7 +8,7 @@
 namespace engine {
 
 class Input {
-public:
+  public:
     // True in the frame in which the key went down.
     bool pressed(std::string_view key) const { return down_.count(key) != 0; }
     // True in the frame in which the key went up.
@@ -23,7 +23,7 @@ public:
     // Called by the runtime at the start of a frame: queued changes become this frame's.
     void begin_frame();
 
-private:
+  private:
     std::set<std::string, std::less<>> down_, up_, held_, next_down_, next_up_;
 };
 

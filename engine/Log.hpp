@@ -16,7 +16,7 @@ struct LogLine {
 };
 
 class Log {
-public:
+  public:
     // Writes info lines too when verbose; warnings and errors always go to the sink.
     void info(std::string_view text) { write(LogLevel::Info, text); }
     void warning(std::string_view text) { write(LogLevel::Warning, text); }
@@ -31,7 +31,7 @@ public:
     // Off for a long game session, on for tests and scenarios.
     void set_capture(bool on) { capture_ = on; }
 
-private:
+  private:
     std::FILE* stream_ = stderr;
     std::vector<LogLine> lines_;
     bool capture_ = true;

@@ -11,7 +11,7 @@ class SceneObject;
 class Component;
 
 class ObjectRef {
-public:
+  public:
     ObjectRef() = default;
     ObjectRef(std::shared_ptr<SceneObject> o) : target_(std::move(o)) {}
     ObjectRef(SceneObject* o);
@@ -20,25 +20,26 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const ObjectRef& o) const { return get() == o.get(); }
 
-private:
+  private:
     std::weak_ptr<SceneObject> target_;
 };
 
 class ComponentRefBase {
-public:
+  public:
     ComponentRefBase() = default;
     explicit ComponentRefBase(std::shared_ptr<Component> c) : target_(std::move(c)) {}
     Component* get_base() const;
 
-private:
+  private:
     std::weak_ptr<Component> target_;
 };
 
 template <class T>
 class Ref : public ComponentRefBase {
-public:
+  public:
     Ref() = default;
-    Ref(std::shared_ptr<T> c) : ComponentRefBase(std::static_pointer_cast<Component>(std::move(c))) {}
+    Ref(std::shared_ptr<T> c)
+        : ComponentRefBase(std::static_pointer_cast<Component>(std::move(c))) {}
     explicit Ref(std::shared_ptr<Component> c) : ComponentRefBase(std::move(c)) {}
     Ref(T* c);
     T* get() const { return static_cast<T*>(get_base()); }

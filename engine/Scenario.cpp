@@ -131,7 +131,7 @@ std::string names_of_handlers(const ComponentType& t) {
 // The live scene as a field's reader sees it when a scenario sets a field: paths may use
 // every scenario PATH form.
 class LiveContext : public LoadContext {
-public:
+  public:
     explicit LiveContext(ScenarioRunner& runner) : runner_(runner) {}
     const std::vector<const ComponentType*>* object_types(std::string_view path) const override {
         std::string why;
@@ -149,7 +149,7 @@ public:
     }
     const Assets& assets() const override { return runner_.runtime().assets(); }
 
-private:
+  private:
     ScenarioRunner& runner_;
     // The loader keeps the returned pointers for a while; a map keeps them valid.
     mutable std::map<std::string, std::vector<const ComponentType*>, std::less<>> types_;
@@ -194,7 +194,8 @@ struct ScenarioBuiltins {
 
     // "Type.member" into a registered type and the member name; unknown types are mistakes in
     // the scenario, not failures of the game.
-    static Outcome member(const std::string& written, const ComponentType*& type, std::string& name) {
+    static Outcome member(const std::string& written, const ComponentType*& type,
+                          std::string& name) {
         auto dot = written.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == written.size())
             return error("expected COMPONENT.NAME, found " + quote(written));
@@ -204,20 +205,27 @@ struct ScenarioBuiltins {
         return ok();
     }
 
-    static Outcome field_of(const std::string& written, const ComponentType*& type, const FieldInfo*& f) {
+    static Outcome field_of(const std::string& written, const ComponentType*& type,
+                            const FieldInfo*& f) {
         std::string name;
         if (auto o = member(written, type, name); o.kind != Outcome::Ok) return o;
         f = type->field(name);
-        if (!f) return error(type->name + " has no field " + quote(name) + " (fields: " + names_of_fields(*type) + ")");
+        if (!f)
+            return error(type->name + " has no field " + quote(name) +
+                         " (fields: " + names_of_fields(*type) + ")");
         return ok();
     }
 
     static Outcome int_arg(const std::string& s, const char* what, std::int32_t& v) {
-        return parse_int(s, v) ? ok() : error(std::string(what) + " must be an integer, found " + quote(s));
+        return parse_int(s, v)
+                   ? ok()
+                   : error(std::string(what) + " must be an integer, found " + quote(s));
     }
 
     static Outcome float_arg(const std::string& s, const char* what, double& v) {
-        return parse_float(s, v) ? ok() : error(std::string(what) + " must be a number, found " + quote(s));
+        return parse_float(s, v)
+                   ? ok()
+                   : error(std::string(what) + " must be a number, found " + quote(s));
     }
 
     static Outcome bool_arg(const std::string& s, bool& v) {
@@ -246,7 +254,8 @@ struct ScenarioBuiltins {
         }
         while (!errors.empty() && blank(errors.back())) errors.pop_back();
         if (loaded) return ok();
-        return error("scene " + quote(s) + " did not load" + (errors.empty() ? "" : ":\n" + errors));
+        return error("scene " + quote(s) + " did not load" +
+                     (errors.empty() ? "" : ":\n" + errors));
     }
 
     static Outcome store_clear(ScenarioRunner& r, const Args&) {
@@ -304,7 +313,8 @@ struct ScenarioBuiltins {
 
     static Outcome key(ScenarioRunner& r, const Args& a) {
         if (!is_key_name(a[0]))
-            return error("no key " + quote(a[0]) + " (keys: Escape, Space, Return, Left, Right, Up, Down, A-Z, 0-9)");
+            return error("no key " + quote(a[0]) +
+                         " (keys: Escape, Space, Return, Left, Right, Up, Down, A-Z, 0-9)");
         Input& in = r.runtime().input();
         if (a[1] == "down") {
             in.queue_down(a[0]);
@@ -326,22 +336,27 @@ struct ScenarioBuiltins {
         std::string name;
         if (auto e = member(a[1], type, name); e.kind != Outcome::Ok) return e;
         const HandlerInfo* h = type->handler(name);
-        if (!h) return error(type->name + " has no handler " + quote(name) + " (handlers: " + names_of_handlers(*type) + ")");
+        if (!h)
+            return error(type->name + " has no handler " + quote(name) +
+                         " (handlers: " + names_of_handlers(*type) + ")");
         Component* c = component_named(*o, type->name);
         if (!c) return error(quote(a[0]) + " has no " + type->name);
         if (h->arg == ArgKind::None && a.size() > 2) return error(a[1] + " takes no argument");
         if (h->arg != ArgKind::None && a.size() < 3)
             return error(a[1] + " takes one " + std::string(arg_kind_name(h->arg)) + " argument");
         HandlerArg arg;
-        if (auto e = handler_arg(r, h->arg, a.size() > 2 ? a[2] : "", arg); e.kind != Outcome::Ok) return e;
+        if (auto e = handler_arg(r, h->arg, a.size() > 2 ? a[2] : "", arg); e.kind != Outcome::Ok)
+            return e;
         auto keep = c->shared_from_this();
         h->call(*c, arg);
         return ok();
     }
 
-    static Outcome handler_arg(ScenarioRunner& r, ArgKind kind, const std::string& s, HandlerArg& arg) {
+    static Outcome handler_arg(ScenarioRunner& r, ArgKind kind, const std::string& s,
+                               HandlerArg& arg) {
         switch (kind) {
-            case ArgKind::None: return ok();
+            case ArgKind::None:
+                return ok();
             case ArgKind::Int: {
                 std::int32_t v;
                 if (auto e = int_arg(s, "the argument", v); e.kind != Outcome::Ok) return e;
@@ -360,7 +375,9 @@ struct ScenarioBuiltins {
                 arg = v;
                 return ok();
             }
-            case ArgKind::String: arg = s; return ok();
+            case ArgKind::String:
+                arg = s;
+                return ok();
             case ArgKind::Object: {
                 SceneObject* o;
                 if (auto e = object(r, s, o); e.kind != Outcome::Ok) return e;
@@ -399,7 +416,8 @@ struct ScenarioBuiltins {
         std::int32_t v;
         if (auto e = int_arg(a[1], "the option", v); e.kind != Outcome::Ok) return e;
         if (v < 0 || static_cast<std::size_t>(v) >= d->options.size())
-            return error(quote(a[0]) + " has " + std::to_string(d->options.size()) + " options, no option " + a[1]);
+            return error(quote(a[0]) + " has " + std::to_string(d->options.size()) +
+                         " options, no option " + a[1]);
         if (d->is_active_and_enabled()) d->set_value(v);
         return ok();
     }
@@ -435,7 +453,9 @@ struct ScenarioBuiltins {
     }
 
     static Outcome activate(ScenarioRunner& r, const Args& a) { return set_active(r, a[0], true); }
-    static Outcome deactivate(ScenarioRunner& r, const Args& a) { return set_active(r, a[0], false); }
+    static Outcome deactivate(ScenarioRunner& r, const Args& a) {
+        return set_active(r, a[0], false);
+    }
     static Outcome set_active(ScenarioRunner& r, const std::string& path, bool on) {
         SceneObject* o;
         if (auto e = object(r, path, o); e.kind != Outcome::Ok) return e;
@@ -461,9 +481,12 @@ struct ScenarioBuiltins {
         if (auto e = collider(r, a[1], x); e.kind != Outcome::Ok) return e;
         if (auto e = collider(r, a[2], y); e.kind != Outcome::Ok) return e;
         Physics& p = r.runtime().physics();
-        if (a[0] == "enter") p.raise_trigger_enter(*x, *y);
-        else if (a[0] == "stay") p.raise_trigger_stay(*x, *y);
-        else p.raise_trigger_exit(*x, *y);
+        if (a[0] == "enter")
+            p.raise_trigger_enter(*x, *y);
+        else if (a[0] == "stay")
+            p.raise_trigger_stay(*x, *y);
+        else
+            p.raise_trigger_exit(*x, *y);
         return ok();
     }
 
@@ -506,7 +529,8 @@ struct ScenarioBuiltins {
         static const char* const kinds[] = {"an int", "a float", "a string"};
         auto it = st.entries().find(key);
         if (it == st.entries().end()) return " (not set)";
-        if (it->second.index() != wanted) return std::string(" (it holds ") + kinds[it->second.index()] + ")";
+        if (it->second.index() != wanted)
+            return std::string(" (it holds ") + kinds[it->second.index()] + ")";
         return "";
     }
 
@@ -522,7 +546,8 @@ struct ScenarioBuiltins {
             if (auto e = int_arg(value, "the value", v); e.kind != Outcome::Ok) return e;
             std::int32_t found = st.get_int(key);
             if (compare(found, op, v)) return ok();
-            return fail(wanted + value + ", found " + std::to_string(found) + store_note(st, key, 0));
+            return fail(wanted + value + ", found " + std::to_string(found) +
+                        store_note(st, key, 0));
         }
         if (type == "float") {
             double v;
@@ -544,36 +569,46 @@ struct ScenarioBuiltins {
         auto it = st.entries().find(a[0]);
         if (it == st.entries().end()) return ok();
         std::string found;
-        if (auto* i = std::get_if<std::int32_t>(&it->second)) found = "int " + std::to_string(*i);
-        else if (auto* f = std::get_if<float>(&it->second)) found = "float " + number_text(*f);
-        else found = "string " + quote(std::get<std::string>(it->second));
+        if (auto* i = std::get_if<std::int32_t>(&it->second))
+            found = "int " + std::to_string(*i);
+        else if (auto* f = std::get_if<float>(&it->second))
+            found = "float " + number_text(*f);
+        else
+            found = "string " + quote(std::get<std::string>(it->second));
         return fail("expected store key " + quote(a[0]) + " absent, found " + found);
     }
 
     static Outcome expect_active(ScenarioRunner& r, const Args& a) {
         bool want;
         if (auto e = bool_arg(a[1], want); e.kind != Outcome::Ok) return e;
-        std::string expected = "expected " + quote(a[0]) + (want ? " active" : " inactive") + ", found ";
+        std::string expected =
+            "expected " + quote(a[0]) + (want ? " active" : " inactive") + ", found ";
         std::string why;
         SceneObject* o = r.resolve(a[0], why);
         if (!o) return fail(expected + why);
         if (o->active_in_hierarchy() == want) return ok();
-        if (want && o->active_self()) return fail(expected + "it inactive under an inactive parent");
+        if (want && o->active_self())
+            return fail(expected + "it inactive under an inactive parent");
         return fail(expected + (want ? "it inactive" : "it active"));
     }
 
     static Outcome expect_interactable(ScenarioRunner& r, const Args& a) {
         bool want;
         if (auto e = bool_arg(a[1], want); e.kind != Outcome::Ok) return e;
-        std::string expected = "expected " + quote(a[0]) + (want ? " interactable" : " not interactable") + ", found ";
+        std::string expected =
+            "expected " + quote(a[0]) + (want ? " interactable" : " not interactable") + ", found ";
         std::string why;
         SceneObject* o = r.resolve(a[0], why);
         if (!o) return fail(expected + why);
         const bool* flag = nullptr;
-        if (auto* b = o->get<Button>()) flag = &b->interactable;
-        else if (auto* s = o->get<Slider>()) flag = &s->interactable;
-        else if (auto* f = o->get<InputField>()) flag = &f->interactable;
-        else if (auto* t = o->get<Toggle>()) flag = &t->interactable;
+        if (auto* b = o->get<Button>())
+            flag = &b->interactable;
+        else if (auto* s = o->get<Slider>())
+            flag = &s->interactable;
+        else if (auto* f = o->get<InputField>())
+            flag = &f->interactable;
+        else if (auto* t = o->get<Toggle>())
+            flag = &t->interactable;
         if (!flag) return fail(expected + "no Button, Slider, InputField or Toggle there");
         if (*flag == want) return ok();
         return fail(expected + (*flag ? "it interactable" : "it not interactable"));
@@ -585,9 +620,12 @@ struct ScenarioBuiltins {
         SceneObject* o = r.resolve(a[0], why);
         if (!o) return fail(expected + why);
         const std::string* text = nullptr;
-        if (auto* t = o->get<Text>()) text = &t->text;
-        else if (auto* m = o->get<TextMesh>()) text = &m->text;
-        else if (auto* f = o->get<InputField>()) text = &f->text;
+        if (auto* t = o->get<Text>())
+            text = &t->text;
+        else if (auto* m = o->get<TextMesh>())
+            text = &m->text;
+        else if (auto* f = o->get<InputField>())
+            text = &f->text;
         if (!text) return fail(expected + "no Text, TextMesh or InputField there");
         if (*text == a[1]) return ok();
         return fail(expected + quote(*text));
@@ -598,7 +636,8 @@ struct ScenarioBuiltins {
         const FieldInfo* f;
         if (auto e = field_of(a[1], type, f); e.kind != Outcome::Ok) return e;
         const std::string& value = a[2];
-        std::string expected = "expected " + a[1] + " of " + quote(a[0]) + " = " + value + ", found ";
+        std::string expected =
+            "expected " + a[1] + " of " + quote(a[0]) + " = " + value + ", found ";
         std::string why;
         SceneObject* o = r.resolve(a[0], why);
         if (!o) return fail(expected + why);
@@ -612,9 +651,9 @@ struct ScenarioBuiltins {
 
     static std::size_t log_count(ScenarioRunner& r, const std::string& part) {
         const auto& lines = r.runtime().log().lines();
-        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) {
-            return l.text.find(part) != std::string::npos;
-        }));
+        return static_cast<std::size_t>(std::count_if(
+            lines.begin(), lines.end(),
+            [&](const LogLine& l) { return l.text.find(part) != std::string::npos; }));
     }
 
     static Outcome expect_log(ScenarioRunner& r, const Args& a) {
@@ -623,32 +662,38 @@ struct ScenarioBuiltins {
             if (n > 0) return ok();
             return fail("expected a log line containing " + quote(a[0]) + ", found none");
         }
-        if (a.size() != 3 || a[1] != "count") return error("usage: expect log \"SUBSTRING\" [count N]");
+        if (a.size() != 3 || a[1] != "count")
+            return error("usage: expect log \"SUBSTRING\" [count N]");
         std::int32_t want;
         if (auto e = int_arg(a[2], "the count", want); e.kind != Outcome::Ok) return e;
         if (want < 0) return error("the count must not be negative");
         if (n == static_cast<std::size_t>(want)) return ok();
-        return fail("expected " + a[2] + " log lines containing " + quote(a[0]) + ", found " + std::to_string(n));
+        return fail("expected " + a[2] + " log lines containing " + quote(a[0]) + ", found " +
+                    std::to_string(n));
     }
 
     static Outcome expect_nolog(ScenarioRunner& r, const Args& a) {
         std::size_t n = log_count(r, a[0]);
         if (n == 0) return ok();
-        return fail("expected no log line containing " + quote(a[0]) + ", found " + std::to_string(n));
+        return fail("expected no log line containing " + quote(a[0]) + ", found " +
+                    std::to_string(n));
     }
 
     static Outcome expect_position(ScenarioRunner& r, const Args& a) {
         double want[3];
         for (int i = 0; i < 3; ++i)
-            if (auto e = float_arg(a[1 + i], "a coordinate", want[i]); e.kind != Outcome::Ok) return e;
-        std::string expected = "expected " + quote(a[0]) + " at [" + a[1] + ", " + a[2] + ", " + a[3] + "], found ";
+            if (auto e = float_arg(a[1 + i], "a coordinate", want[i]); e.kind != Outcome::Ok)
+                return e;
+        std::string expected =
+            "expected " + quote(a[0]) + " at [" + a[1] + ", " + a[2] + ", " + a[3] + "], found ";
         std::string why;
         SceneObject* o = r.resolve(a[0], why);
         if (!o) return fail(expected + why);
         Vec3 p = o->position();
         const double found[3] = {p.x, p.y, p.z};
         bool near = true;
-        for (int i = 0; i < 3; ++i) near = near && std::fabs(found[i] - want[i]) <= kPositionTolerance;
+        for (int i = 0; i < 3; ++i)
+            near = near && std::fabs(found[i] - want[i]) <= kPositionTolerance;
         if (near) return ok();
         return fail(expected + FieldTraits<Vec3>::text(p));
     }
@@ -691,12 +736,27 @@ const std::vector<ScenarioBuiltins::Entry>& ScenarioBuiltins::table() {
         {{"collide"}, 2, 2, "collide PATH_A PATH_B", &B::collide, false},
         {{"log", "clear"}, 0, 0, "log clear", &B::log_clear, false},
         {{"echo"}, 0, any, "echo TEXT...", &B::echo, false},
-        {{"expect", "store"}, 4, 4, "expect store int|float|string KEY OP VALUE", &B::expect_store, true},
+        {{"expect", "store"},
+         4,
+         4,
+         "expect store int|float|string KEY OP VALUE",
+         &B::expect_store,
+         true},
         {{"expect", "absent"}, 1, 1, "expect absent KEY", &B::expect_absent, true},
         {{"expect", "active"}, 2, 2, "expect active PATH true|false", &B::expect_active, true},
-        {{"expect", "interactable"}, 2, 2, "expect interactable PATH true|false", &B::expect_interactable, true},
+        {{"expect", "interactable"},
+         2,
+         2,
+         "expect interactable PATH true|false",
+         &B::expect_interactable,
+         true},
         {{"expect", "text"}, 2, 2, "expect text PATH \"STRING\"", &B::expect_text, true},
-        {{"expect", "field"}, 3, 3, "expect field PATH COMPONENT.FIELD VALUE", &B::expect_field, true},
+        {{"expect", "field"},
+         3,
+         3,
+         "expect field PATH COMPONENT.FIELD VALUE",
+         &B::expect_field,
+         true},
         {{"expect", "log"}, 1, 3, "expect log \"SUBSTRING\" [count N]", &B::expect_log, true},
         {{"expect", "nolog"}, 1, 1, "expect nolog \"SUBSTRING\"", &B::expect_nolog, true},
         {{"expect", "position"}, 4, 4, "expect position PATH X Y Z", &B::expect_position, true},
@@ -764,7 +824,8 @@ bool ScenarioRunner::run_file(const std::string& path) {
     return failed_ == failed_before;
 }
 
-bool ScenarioRunner::run_line(const std::vector<std::string>& tokens, const std::vector<bool>& quoted) {
+bool ScenarioRunner::run_line(const std::vector<std::string>& tokens,
+                              const std::vector<bool>& quoted) {
     auto starts_with = [&](const std::vector<std::string>& words) {
         if (words.size() > tokens.size()) return false;
         return std::equal(words.begin(), words.end(), tokens.begin());
@@ -776,12 +837,14 @@ bool ScenarioRunner::run_line(const std::vector<std::string>& tokens, const std:
         if (starts_with(e.words) && (!ext || e.words.size() > ext->words.size())) ext = &e;
     const ScenarioBuiltins::Entry* builtin = nullptr;
     for (const auto& b : ScenarioBuiltins::table())
-        if (starts_with(b.words) && (!builtin || b.words.size() > builtin->words.size())) builtin = &b;
+        if (starts_with(b.words) && (!builtin || b.words.size() > builtin->words.size()))
+            builtin = &b;
     if (ext && builtin && builtin->words.size() > ext->words.size()) ext = nullptr;
 
     if (!ext && !builtin) {
-        bool family = std::any_of(ScenarioBuiltins::table().begin(), ScenarioBuiltins::table().end(),
-                                  [&](const auto& b) { return b.words.size() > 1 && b.words[0] == tokens[0]; });
+        bool family = std::any_of(
+            ScenarioBuiltins::table().begin(), ScenarioBuiltins::table().end(),
+            [&](const auto& b) { return b.words.size() > 1 && b.words[0] == tokens[0]; });
         if (family && tokens.size() > 1)
             report_error("unknown " + tokens[0] + " command " + quote(tokens[1]));
         else if (family)
@@ -792,7 +855,8 @@ bool ScenarioRunner::run_line(const std::vector<std::string>& tokens, const std:
     }
 
     std::size_t skip = ext ? ext->words.size() : builtin->words.size();
-    std::vector<std::string> words(tokens.begin() + static_cast<std::ptrdiff_t>(skip), tokens.end());
+    std::vector<std::string> words(tokens.begin() + static_cast<std::ptrdiff_t>(skip),
+                                   tokens.end());
     std::vector<bool> flags(quoted.begin() + static_cast<std::ptrdiff_t>(skip), quoted.end());
 
     Outcome outcome;
@@ -838,7 +902,8 @@ SceneObject* ScenarioRunner::resolve(std::string_view path, std::string& why) {
 
     SceneObject* base = nullptr;
     std::string_view head = path.substr(0, path.find('/'));
-    std::string_view rest = head.size() < path.size() ? path.substr(head.size() + 1) : std::string_view{};
+    std::string_view rest =
+        head.size() < path.size() ? path.substr(head.size() + 1) : std::string_view{};
 
     if (path[0] == '#') {
         std::string_view tag = head.substr(1);
@@ -869,7 +934,8 @@ SceneObject* ScenarioRunner::resolve(std::string_view path, std::string& why) {
             if (auto open = field.find('['); open != std::string_view::npos) {
                 std::string_view number = field.substr(open + 1);
                 std::int32_t n;
-                if (number.empty() || number.back() != ']' || !parse_int(number.substr(0, number.size() - 1), n) || n < 0) {
+                if (number.empty() || number.back() != ']' ||
+                    !parse_int(number.substr(0, number.size() - 1), n) || n < 0) {
                     why = "a bad entry number in " + quote(head);
                     return nullptr;
                 }
@@ -885,14 +951,14 @@ SceneObject* ScenarioRunner::resolve(std::string_view path, std::string& why) {
             f->referenced(*c, refs);
             std::string where = type->name + "." + std::string(field);
             if (index >= 0 && static_cast<std::size_t>(index) >= refs.size()) {
-                why = where + " of " + quote(base->path()) + " has " + std::to_string(refs.size()) + " entries, no entry " +
-                      std::to_string(index);
+                why = where + " of " + quote(base->path()) + " has " + std::to_string(refs.size()) +
+                      " entries, no entry " + std::to_string(index);
                 return nullptr;
             }
             base = refs.empty() ? nullptr : refs[index < 0 ? 0 : static_cast<std::size_t>(index)];
             if (!base) {
-                why = where + (index >= 0 ? "[" + std::to_string(index) + "]" : "") + " of " + quote(c->object().path()) +
-                      " refers to nothing";
+                why = where + (index >= 0 ? "[" + std::to_string(index) + "]" : "") + " of " +
+                      quote(c->object().path()) + " refers to nothing";
                 return nullptr;
             }
         }
@@ -906,8 +972,8 @@ SceneObject* ScenarioRunner::resolve(std::string_view path, std::string& why) {
 
 // --- tokens ------------------------------------------------------------------------------
 
-bool split_scenario_line(std::string_view line, std::vector<std::string>& tokens, std::vector<bool>& quoted,
-                         std::string& why) {
+bool split_scenario_line(std::string_view line, std::vector<std::string>& tokens,
+                         std::vector<bool>& quoted, std::string& why) {
     tokens.clear();
     quoted.clear();
     const std::size_t n = line.size();
@@ -975,7 +1041,8 @@ bool split_scenario_line(std::string_view line, std::vector<std::string>& tokens
             tok.append(line.substr(start, i - start));
         }
         if (depth > 0) {
-            why = "unclosed " + std::string(1, line[word_start]) + " starting at column " + std::to_string(word_start + 1);
+            why = "unclosed " + std::string(1, line[word_start]) + " starting at column " +
+                  std::to_string(word_start + 1);
             return false;
         }
         tokens.push_back(std::move(tok));
@@ -983,7 +1050,8 @@ bool split_scenario_line(std::string_view line, std::vector<std::string>& tokens
     }
 }
 
-bool split_scenario_line(std::string_view line, std::vector<std::string>& tokens, std::string& why) {
+bool split_scenario_line(std::string_view line, std::vector<std::string>& tokens,
+                         std::string& why) {
     std::vector<bool> quoted;
     return split_scenario_line(line, tokens, quoted, why);
 }

@@ -18,7 +18,7 @@ class Runtime;
 class SceneObject;
 
 class ScenarioRunner {
-public:
+  public:
     // The runner drives rt and prints failures and echoes to out. Neither is owned.
     explicit ScenarioRunner(Runtime& rt, std::ostream& out);
 
@@ -28,7 +28,8 @@ public:
     // empty string on success or the failure text. With `expectation` true it counts as an
     // expectation (its failure text should read "expected ..., found ..."); otherwise a
     // failure is a line error.
-    using Command = std::function<std::string(ScenarioRunner&, const std::vector<std::string>& args)>;
+    using Command =
+        std::function<std::string(ScenarioRunner&, const std::vector<std::string>& args)>;
     void add_command(std::string name, Command cmd, bool expectation = false);
 
     // Runs one scenario file. Counts passed and failed expectations (over every file run so
@@ -51,7 +52,7 @@ public:
     // Called after every frame the runner runs (test doubles advance their clocks here).
     void on_frame(std::function<void(float dt)> f) { frame_hooks_.push_back(std::move(f)); }
 
-private:
+  private:
     friend struct ScenarioBuiltins;
     struct Extension {
         std::vector<std::string> words;

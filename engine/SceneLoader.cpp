@@ -32,11 +32,11 @@ struct Node {
     std::string where;  // its path inside that file, for errors
 };
 
-const std::set<std::string> kObjectKeys = {"name",     "tag",      "active",     "position", "rotation",
-                                           "scale",    "components", "children", "template"};
+const std::set<std::string> kObjectKeys = {
+    "name", "tag", "active", "position", "rotation", "scale", "components", "children", "template"};
 
 class Expander {
-public:
+  public:
     Expander(const Assets& assets, std::string& errors) : assets_(assets), errors_(errors) {}
 
     void error(const std::string& file, const std::string& where, const std::string& what) {
@@ -63,12 +63,14 @@ public:
             error(file, parent_where, "objects nest too deeply (a template that contains itself?)");
             return;
         }
-        std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
+        std::string name =
+            j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
         std::string where = parent_where.empty() ? name : parent_where + "/" + name;
         node.file = file;
 
         if (j.contains("template")) {
-            if (!j["template"].is_string() || !assets_.template_tree(j["template"].get<std::string>())) {
+            if (!j["template"].is_string() ||
+                !assets_.template_tree(j["template"].get<std::string>())) {
                 error(file, where, "no template " + j["template"].dump());
                 return;
             }
@@ -78,8 +80,8 @@ public:
             where = parent_where.empty() ? name : parent_where + "/" + name;
             std::string key = parent_key.empty() ? name : parent_key + "/" + name;
             // The template's own tree, with this instance's key as its scope.
-            expand_body(troot, node, assets_.template_file(tname), troot.value("name", tname), key, key,
-                        depth + 1);
+            expand_body(troot, node, assets_.template_file(tname), troot.value("name", tname), key,
+                        key, depth + 1);
             node.name = name;
             node.key = key;
             node.scope = key;
@@ -100,7 +102,7 @@ public:
         add_body(j, node, file, where, key, scope, depth);
     }
 
-private:
+  private:
     // A template root: its header and body, keyed under `key`, its paths relative to `scope`.
     void expand_body(const json& j, Node& node, const std::string& file, const std::string& where,
                      const std::string& key, const std::string& scope, int depth) {
@@ -119,26 +121,33 @@ private:
 
     void read_header(const json& j, Node& node, const std::string& file, const std::string& where) {
         for (auto it = j.begin(); it != j.end(); ++it)
-            if (!kObjectKeys.count(it.key())) error(file, where, "unknown key \"" + it.key() + "\"");
+            if (!kObjectKeys.count(it.key()))
+                error(file, where, "unknown key \"" + it.key() + "\"");
         if (j.contains("tag")) {
-            if (j["tag"].is_string()) node.tag = j["tag"];
-            else error(file, where, "tag: expected a string");
+            if (j["tag"].is_string())
+                node.tag = j["tag"];
+            else
+                error(file, where, "tag: expected a string");
         }
         if (j.contains("active")) {
-            if (j["active"].is_boolean()) node.active = j["active"];
-            else error(file, where, "active: expected true or false");
+            if (j["active"].is_boolean())
+                node.active = j["active"];
+            else
+                error(file, where, "active: expected true or false");
         }
         if (j.contains("position") && !vec(j["position"], node.position))
             error(file, where, "position: expected [x, y, z]");
         if (j.contains("rotation") && !vec(j["rotation"], node.rotation))
             error(file, where, "rotation: expected [x, y, z] in degrees");
-        if (j.contains("scale") && !vec(j["scale"], node.scale)) error(file, where, "scale: expected [x, y, z]");
+        if (j.contains("scale") && !vec(j["scale"], node.scale))
+            error(file, where, "scale: expected [x, y, z]");
     }
 
     void add_body(const json& j, Node& node, const std::string& file, const std::string& where,
                   const std::string& key, const std::string& scope, int depth) {
         if (j.contains("components")) {
-            if (!j["components"].is_array()) error(file, where, "components: expected a list");
+            if (!j["components"].is_array())
+                error(file, where, "components: expected a list");
             else
                 for (const auto& c : j["components"]) add_component(c, node, file, where);
         }
@@ -155,7 +164,8 @@ private:
         }
     }
 
-    void add_component(const json& c, Node& node, const std::string& file, const std::string& where) {
+    void add_component(const json& c, Node& node, const std::string& file,
+                       const std::string& where) {
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
             error(file, where, "a component needs a \"type\"");
             return;
@@ -170,8 +180,10 @@ private:
         spec.type = t;
         spec.fields = &c;
         if (c.contains("enabled")) {
-            if (c["enabled"].is_boolean()) spec.enabled = c["enabled"];
-            else error(file, where, type + ".enabled: expected true or false");
+            if (c["enabled"].is_boolean())
+                spec.enabled = c["enabled"];
+            else
+                error(file, where, type + ".enabled: expected true or false");
         }
         node.components.push_back(spec);
     }
@@ -193,7 +205,7 @@ std::string scoped(const std::string& scope, std::string_view path) {
 
 // Answers the field checks and reads from the expanded tree and, once built, the objects.
 class TreeContext : public LoadContext {
-public:
+  public:
     TreeContext(const std::map<std::string, const Node*>& nodes, const Assets& assets)
         : nodes_(nodes), assets_(assets) {}
 
@@ -214,7 +226,7 @@ public:
     void set_scope(const std::string& s) { scope_ = s; }
     std::map<std::string, std::shared_ptr<SceneObject>> objects_;
 
-private:
+  private:
     const std::map<std::string, const Node*>& nodes_;
     const Assets& assets_;
     std::string scope_;
@@ -227,7 +239,8 @@ void check_fields(const Node& n, TreeContext& ctx, std::string& errors) {
         for (auto it = c.fields->begin(); it != c.fields->end(); ++it) {
             if (it.key() == "type" || it.key() == "enabled") continue;
             const FieldInfo* f = c.type->field(it.key());
-            std::string at = n.file + ": object " + n.where + ": field " + c.type->name + "." + it.key() + ": ";
+            std::string at =
+                n.file + ": object " + n.where + ": field " + c.type->name + "." + it.key() + ": ";
             if (!f) {
                 errors += at + "unknown field\n";
                 continue;
@@ -240,8 +253,8 @@ void check_fields(const Node& n, TreeContext& ctx, std::string& errors) {
 
 }  // namespace
 
-bool Runtime::build_tree(const json& scene, std::string_view name, std::string& errors, const std::string& file,
-                         std::vector<std::shared_ptr<SceneObject>>& out) {
+bool Runtime::build_tree(const json& scene, std::string_view name, std::string& errors,
+                         const std::string& file, std::vector<std::shared_ptr<SceneObject>>& out) {
     (void)name;
     std::string errs;
     if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) {

@@ -8,13 +8,15 @@
 
 namespace engine {
 
-SceneObject::SceneObject(Runtime& runtime, std::string n) : name(std::move(n)), runtime_(&runtime) {}
+SceneObject::SceneObject(Runtime& runtime, std::string n)
+    : name(std::move(n)), runtime_(&runtime) {}
 
 SceneObject::~SceneObject() = default;
 
 Vec3 SceneObject::position() const {
     if (!parent_) return local_position;
-    Vec3 scaled{local_position.x * parent_->local_scale.x, local_position.y * parent_->local_scale.y,
+    Vec3 scaled{local_position.x * parent_->local_scale.x,
+                local_position.y * parent_->local_scale.y,
                 local_position.z * parent_->local_scale.z};
     return parent_->position() + parent_->rotation().rotate(scaled);
 }
@@ -135,9 +137,7 @@ SceneObject* SceneObject::find(std::string_view path) const {
     return const_cast<SceneObject*>(cur);
 }
 
-std::string SceneObject::path() const {
-    return parent_ ? parent_->path() + "/" + name : name;
-}
+std::string SceneObject::path() const { return parent_ ? parent_->path() + "/" + name : name; }
 
 int SceneObject::scene() const { return scene_; }
 

@@ -17,7 +17,7 @@ class Runtime;
 struct ComponentType;
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
-public:
+  public:
     SceneObject(Runtime& runtime, std::string name);
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
@@ -77,7 +77,7 @@ public:
 
     Runtime& runtime() const { return *runtime_; }
 
-private:
+  private:
     friend class Runtime;
     friend class Component;
     void add_component(std::shared_ptr<Component> c, const ComponentType& type);

@@ -14,7 +14,7 @@ class Log;
 struct Time;
 
 class Scheduler {
-public:
+  public:
     Scheduler(const Time& time, Log& log) : time_(time), log_(log) {}
     ~Scheduler();
 
@@ -32,7 +32,7 @@ public:
     const Time& time() const { return time_; }
     Log& log() { return log_; }
 
-private:
+  private:
     struct Entry {
         SequenceId id;
         Component* owner;

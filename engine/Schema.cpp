@@ -3,8 +3,8 @@
 #include <cxxabi.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
@@ -77,12 +77,18 @@ std::string number_text(float f) {
 
 const char* arg_kind_name(ArgKind k) {
     switch (k) {
-        case ArgKind::None: return "none";
-        case ArgKind::Int: return "int";
-        case ArgKind::Float: return "float";
-        case ArgKind::String: return "string";
-        case ArgKind::Bool: return "bool";
-        case ArgKind::Object: return "object";
+        case ArgKind::None:
+            return "none";
+        case ArgKind::Int:
+            return "int";
+        case ArgKind::Float:
+            return "float";
+        case ArgKind::String:
+            return "string";
+        case ArgKind::Bool:
+            return "bool";
+        case ArgKind::Object:
+            return "object";
     }
     return "?";
 }
@@ -92,23 +98,34 @@ std::optional<std::string> check_arg(ArgKind k, const json& j, const LoadContext
         case ArgKind::None:
             if (j.is_null()) return std::nullopt;
             return "this handler takes no argument";
-        case ArgKind::Int: return FieldTraits<int>::check(j, ctx);
-        case ArgKind::Float: return FieldTraits<float>::check(j, ctx);
-        case ArgKind::String: return FieldTraits<std::string>::check(j, ctx);
-        case ArgKind::Bool: return FieldTraits<bool>::check(j, ctx);
-        case ArgKind::Object: return FieldTraits<ObjectRef>::check(j, ctx);
+        case ArgKind::Int:
+            return FieldTraits<int>::check(j, ctx);
+        case ArgKind::Float:
+            return FieldTraits<float>::check(j, ctx);
+        case ArgKind::String:
+            return FieldTraits<std::string>::check(j, ctx);
+        case ArgKind::Bool:
+            return FieldTraits<bool>::check(j, ctx);
+        case ArgKind::Object:
+            return FieldTraits<ObjectRef>::check(j, ctx);
     }
     return std::nullopt;
 }
 
 HandlerArg read_arg(ArgKind k, const json& j, const LoadContext& ctx) {
     switch (k) {
-        case ArgKind::None: return {};
-        case ArgKind::Int: return FieldTraits<int>::read(j, ctx);
-        case ArgKind::Float: return FieldTraits<float>::read(j, ctx);
-        case ArgKind::String: return FieldTraits<std::string>::read(j, ctx);
-        case ArgKind::Bool: return FieldTraits<bool>::read(j, ctx);
-        case ArgKind::Object: return FieldTraits<ObjectRef>::read(j, ctx);
+        case ArgKind::None:
+            return {};
+        case ArgKind::Int:
+            return FieldTraits<int>::read(j, ctx);
+        case ArgKind::Float:
+            return FieldTraits<float>::read(j, ctx);
+        case ArgKind::String:
+            return FieldTraits<std::string>::read(j, ctx);
+        case ArgKind::Bool:
+            return FieldTraits<bool>::read(j, ctx);
+        case ArgKind::Object:
+            return FieldTraits<ObjectRef>::read(j, ctx);
     }
     return {};
 }
@@ -171,7 +188,8 @@ Color FieldTraits<Color>::read(const json& j, const LoadContext&) {
         parse_hex_colour(j.get<std::string>(), c);
         return c;
     }
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() > 3 ? j[3].get<float>() : 1.0f};
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+            j.size() > 3 ? j[3].get<float>() : 1.0f};
 }
 
 std::string FieldTraits<Color>::text(const Color& v) {
@@ -183,7 +201,8 @@ std::string FieldTraits<Color>::text(const Color& v) {
 
 std::optional<std::string> FieldTraits<ObjectRef>::check(const json& j, const LoadContext& ctx) {
     if (!j.is_string()) return "expected an object path, found " + j.dump();
-    if (!ctx.object_types(j.get<std::string>())) return "no object at \"" + j.get<std::string>() + "\"";
+    if (!ctx.object_types(j.get<std::string>()))
+        return "no object at \"" + j.get<std::string>() + "\"";
     return std::nullopt;
 }
 
@@ -196,7 +215,8 @@ std::string FieldTraits<ObjectRef>::text(const ObjectRef& v) {
     return o ? o->path() : "";
 }
 
-std::optional<std::string> check_component_ref(const json& j, const LoadContext& ctx, const std::string& wanted,
+std::optional<std::string> check_component_ref(const json& j, const LoadContext& ctx,
+                                               const std::string& wanted,
                                                const std::function<bool(const Component&)>& is) {
     if (!j.is_string()) return "expected an object path, found " + j.dump();
     const auto* types = ctx.object_types(j.get<std::string>());
@@ -219,15 +239,19 @@ std::string component_ref_text(const Component* c) { return c ? c->object().path
 
 std::optional<std::string> FieldTraits<TemplateRef>::check(const json& j, const LoadContext& ctx) {
     if (!j.is_string()) return "expected a template name, found " + j.dump();
-    if (!ctx.assets().template_tree(j.get<std::string>())) return "no template \"" + j.get<std::string>() + "\"";
+    if (!ctx.assets().template_tree(j.get<std::string>()))
+        return "no template \"" + j.get<std::string>() + "\"";
     return std::nullopt;
 }
 
-TemplateRef FieldTraits<TemplateRef>::read(const json& j, const LoadContext&) { return {j.get<std::string>()}; }
+TemplateRef FieldTraits<TemplateRef>::read(const json& j, const LoadContext&) {
+    return {j.get<std::string>()};
+}
 
 std::optional<std::string> FieldTraits<Clip>::check(const json& j, const LoadContext& ctx) {
     if (!j.is_string()) return "expected a clip name, found " + j.dump();
-    if (!ctx.assets().has_clip(j.get<std::string>())) return "no clip \"" + j.get<std::string>() + "\"";
+    if (!ctx.assets().has_clip(j.get<std::string>()))
+        return "no clip \"" + j.get<std::string>() + "\"";
     return std::nullopt;
 }
 
@@ -235,15 +259,19 @@ Clip FieldTraits<Clip>::read(const json& j, const LoadContext&) { return {j.get<
 
 std::optional<std::string> FieldTraits<Sprite>::check(const json& j, const LoadContext& ctx) {
     if (!j.is_string()) return "expected a sprite name, found " + j.dump();
-    if (!ctx.assets().has_sprite(j.get<std::string>())) return "no sprite \"" + j.get<std::string>() + "\"";
+    if (!ctx.assets().has_sprite(j.get<std::string>()))
+        return "no sprite \"" + j.get<std::string>() + "\"";
     return std::nullopt;
 }
 
-Sprite FieldTraits<Sprite>::read(const json& j, const LoadContext&) { return {j.get<std::string>()}; }
+Sprite FieldTraits<Sprite>::read(const json& j, const LoadContext&) {
+    return {j.get<std::string>()};
+}
 
 std::optional<std::string> FieldTraits<MaterialRef>::check(const json& j, const LoadContext& ctx) {
     if (!j.is_string()) return "expected a material name, found " + j.dump();
-    if (!ctx.assets().material(j.get<std::string>())) return "no material \"" + j.get<std::string>() + "\"";
+    if (!ctx.assets().material(j.get<std::string>()))
+        return "no material \"" + j.get<std::string>() + "\"";
     return std::nullopt;
 }
 
@@ -254,18 +282,24 @@ MaterialRef FieldTraits<MaterialRef>::read(const json& j, const LoadContext& ctx
 // --- bindings ---
 
 std::optional<std::string> FieldTraits<Binding>::check(const json& j, const LoadContext& ctx) {
-    if (!j.is_object()) return "expected {\"target\", \"component\", \"handler\", \"arg\"}, found " + j.dump();
+    if (!j.is_object())
+        return "expected {\"target\", \"component\", \"handler\", \"arg\"}, found " + j.dump();
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "target" && it.key() != "component" && it.key() != "handler" && it.key() != "arg")
+        if (it.key() != "target" && it.key() != "component" && it.key() != "handler" &&
+            it.key() != "arg")
             return "unknown key \"" + it.key() + "\" in a binding";
-    if (!j.contains("target") || !j["target"].is_string()) return "a binding needs a \"target\" object path";
-    if (!j.contains("component") || !j["component"].is_string()) return "a binding needs a \"component\" type";
-    if (!j.contains("handler") || !j["handler"].is_string()) return "a binding needs a \"handler\" name";
+    if (!j.contains("target") || !j["target"].is_string())
+        return "a binding needs a \"target\" object path";
+    if (!j.contains("component") || !j["component"].is_string())
+        return "a binding needs a \"component\" type";
+    if (!j.contains("handler") || !j["handler"].is_string())
+        return "a binding needs a \"handler\" name";
     std::string target = j["target"], comp = j["component"], handler = j["handler"];
     const auto* types = ctx.object_types(target);
     if (!types) return "no object at \"" + target + "\"";
     if (comp == kObjectBinding) {
-        if (handler != kSetActive) return "a GameObject binding's handler is \"SetActive\", found \"" + handler + "\"";
+        if (handler != kSetActive)
+            return "a GameObject binding's handler is \"SetActive\", found \"" + handler + "\"";
         json arg = j.contains("arg") ? j["arg"] : json();
         if (arg.is_null() || arg.is_boolean()) return std::nullopt;
         return "GameObject.SetActive argument: expected true or false, found " + arg.dump();
@@ -279,7 +313,8 @@ std::optional<std::string> FieldTraits<Binding>::check(const json& j, const Load
     if (!h) return comp + " has no handler \"" + handler + "\"";
     json arg = j.contains("arg") ? j["arg"] : json();
     // Float and bool handlers may take the widget's own value instead of a bound one.
-    if (arg.is_null() && (h->arg == ArgKind::Float || h->arg == ArgKind::Bool || h->arg == ArgKind::Int))
+    if (arg.is_null() &&
+        (h->arg == ArgKind::Float || h->arg == ArgKind::Bool || h->arg == ArgKind::Int))
         return std::nullopt;
     if (auto e = check_arg(h->arg, arg, ctx)) return comp + "." + handler + " argument: " + *e;
     return std::nullopt;
@@ -310,7 +345,8 @@ void Binding::invoke(const HandlerArg& dynamic) const {
     SceneObject* o = target.get();
     if (!o) return;
     if (component == kObjectBinding) {
-        const bool* on = std::get_if<bool>(std::holds_alternative<std::monostate>(arg) ? &dynamic : &arg);
+        const bool* on =
+            std::get_if<bool>(std::holds_alternative<std::monostate>(arg) ? &dynamic : &arg);
         if (on) o->set_active(*on);
         return;
     }

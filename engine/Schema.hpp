@@ -18,14 +18,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/Assets.hpp"
 #include "engine/Component.hpp"
@@ -40,7 +39,7 @@ struct ComponentType;
 // What a field's reader may ask about the scene being loaded (or the live scene, when a
 // scenario sets a field). Paths are "/"-separated object names from a root.
 class LoadContext {
-public:
+  public:
     virtual ~LoadContext() = default;
     // Types of the components the object at path will carry; nullptr when no object is there.
     virtual const std::vector<const ComponentType*>* object_types(std::string_view path) const = 0;
@@ -65,8 +64,8 @@ struct HandlerInfo {
 
 struct FieldInfo {
     std::string name;
-    std::string type_name;        // "int", "float", "object", "ref<Text>", "list<object>", ...
-    std::string default_text;     // the value a fresh component has
+    std::string type_name;     // "int", "float", "object", "ref<Text>", "list<object>", ...
+    std::string default_text;  // the value a fresh component has
     std::function<std::optional<std::string>(const json&, const LoadContext&)> check;
     std::function<void(Component&, const json&, const LoadContext&)> assign;
     std::function<std::string(const Component&)> text;
@@ -85,12 +84,12 @@ struct ComponentType {
     // A fresh instance kept for type tests and defaults.
     const Component& prototype() const;
 
-private:
+  private:
     mutable std::shared_ptr<Component> prototype_;
 };
 
 class Registry {
-public:
+  public:
     static Registry& instance();
     void add(std::unique_ptr<ComponentType> type);
     const ComponentType* find(std::string_view name) const;
@@ -98,7 +97,7 @@ public:
     // Every type, sorted by name.
     std::vector<const ComponentType*> all() const;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> by_name_;
     std::map<std::type_index, const ComponentType*> by_type_;
 };
@@ -131,7 +130,8 @@ struct FieldTraits<int> {
     static std::string name() { return "int"; }
     static std::optional<std::string> check(const json& j, const LoadContext&) {
         if (j.is_number_integer()) return std::nullopt;
-        if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>())))
+        if (j.is_number_float() &&
+            j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>())))
             return std::nullopt;
         return "expected an integer, found " + j.dump();
     }
@@ -272,7 +272,9 @@ struct FieldTraits<Binding> {
     static std::optional<std::string> check(const json& j, const LoadContext& ctx);
     static Binding read(const json& j, const LoadContext& ctx);
     static std::string text(const Binding& v);
-    static void refs(const Binding& v, std::vector<SceneObject*>& out) { out.push_back(v.target.get()); }
+    static void refs(const Binding& v, std::vector<SceneObject*>& out) {
+        out.push_back(v.target.get());
+    }
 };
 
 template <class E>
@@ -282,7 +284,8 @@ struct FieldTraits<std::vector<E>> {
         if (!j.is_array()) return "expected a list, found " + j.dump();
         for (std::size_t i = 0; i < j.size(); ++i) {
             if (j[i].is_null()) continue;
-            if (auto e = FieldTraits<E>::check(j[i], ctx)) return "entry " + std::to_string(i) + ": " + *e;
+            if (auto e = FieldTraits<E>::check(j[i], ctx))
+                return "entry " + std::to_string(i) + ": " + *e;
         }
         return std::nullopt;
     }
@@ -293,7 +296,8 @@ struct FieldTraits<std::vector<E>> {
     }
     static std::string text(const std::vector<E>& v) {
         std::string s = "[";
-        for (std::size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + FieldTraits<E>::text(v[i]);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            s += (i ? ", " : "") + FieldTraits<E>::text(v[i]);
         return s + "]";
     }
     static void refs(const std::vector<E>& v, std::vector<SceneObject*>& out) {
@@ -305,7 +309,7 @@ struct FieldTraits<std::vector<E>> {
 
 template <class T>
 class Schema {
-public:
+  public:
     explicit Schema(ComponentType& t) : t_(t) {}
 
     template <class M>
@@ -321,7 +325,9 @@ public:
         f.assign = [member](Component& c, const json& j, const LoadContext& ctx) {
             static_cast<T&>(c).*member = j.is_null() ? M{} : Tr::read(j, ctx);
         };
-        f.text = [member](const Component& c) { return Tr::text(static_cast<const T&>(c).*member); };
+        f.text = [member](const Component& c) {
+            return Tr::text(static_cast<const T&>(c).*member);
+        };
         f.referenced = [member](const Component& c, std::vector<SceneObject*>& out) {
             Tr::refs(static_cast<const T&>(c).*member, out);
         };
@@ -332,13 +338,20 @@ public:
     }
 
     Schema& handler(std::string name, void (T::*fn)()) {
-        t_.handlers.push_back({std::move(name), ArgKind::None,
-                               [fn](Component& c, const HandlerArg&) { (static_cast<T&>(c).*fn)(); }});
+        t_.handlers.push_back(
+            {std::move(name), ArgKind::None,
+             [fn](Component& c, const HandlerArg&) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
-    Schema& handler(std::string name, void (T::*fn)(int)) { return one<int>(std::move(name), ArgKind::Int, fn); }
-    Schema& handler(std::string name, void (T::*fn)(float)) { return one<float>(std::move(name), ArgKind::Float, fn); }
-    Schema& handler(std::string name, void (T::*fn)(bool)) { return one<bool>(std::move(name), ArgKind::Bool, fn); }
+    Schema& handler(std::string name, void (T::*fn)(int)) {
+        return one<int>(std::move(name), ArgKind::Int, fn);
+    }
+    Schema& handler(std::string name, void (T::*fn)(float)) {
+        return one<float>(std::move(name), ArgKind::Float, fn);
+    }
+    Schema& handler(std::string name, void (T::*fn)(bool)) {
+        return one<bool>(std::move(name), ArgKind::Bool, fn);
+    }
     Schema& handler(std::string name, void (T::*fn)(std::string)) {
         return one<std::string>(std::move(name), ArgKind::String, fn);
     }
@@ -349,7 +362,7 @@ public:
         return one<ObjectRef>(std::move(name), ArgKind::Object, fn);
     }
 
-private:
+  private:
     template <class A, class Fn>
     Schema& one(std::string name, ArgKind kind, Fn fn) {
         t_.handlers.push_back({std::move(name), kind, [fn](Component& c, const HandlerArg& a) {
@@ -377,5 +390,6 @@ bool register_component(const char* name) {
 
 // Registers a component type under its class name. Use once, in the component's .cpp, at
 // namespace scope outside any namespace.
-#define CURBSIDE_COMPONENT(T) \
-    [[maybe_unused]] static const bool curbside_registered_##T = ::engine::register_component<T>(#T);
+#define CURBSIDE_COMPONENT(T)                                    \
+    [[maybe_unused]] static const bool curbside_registered_##T = \
+        ::engine::register_component<T>(#T);

@@ -120,12 +120,18 @@ bool Scheduler::running(SequenceId id) const {
 bool Scheduler::ready(const Entry& e) const {
     const Wait& w = e.handle.promise().wait;
     switch (w.kind) {
-        case WaitKind::None: return true;
-        case WaitKind::Seconds: return time_.time >= w.until - 1e-5;
-        case WaitKind::UnscaledSeconds: return time_.unscaled_time >= w.until - 1e-5;
-        case WaitKind::NextFrame: return time_.frame > w.frame;
-        case WaitKind::EndOfFrame: return false;
-        case WaitKind::Until: return !w.ready || w.ready();
+        case WaitKind::None:
+            return true;
+        case WaitKind::Seconds:
+            return time_.time >= w.until - 1e-5;
+        case WaitKind::UnscaledSeconds:
+            return time_.unscaled_time >= w.until - 1e-5;
+        case WaitKind::NextFrame:
+            return time_.frame > w.frame;
+        case WaitKind::EndOfFrame:
+            return false;
+        case WaitKind::Until:
+            return !w.ready || w.ready();
     }
     return false;
 }
@@ -147,7 +153,8 @@ void Scheduler::resume_end_of_frame() {
     SequenceId last = next_id_;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const auto& e = entries_[i];
-        if (e.id >= last || e.dead || e.handle.promise().wait.kind != WaitKind::EndOfFrame) continue;
+        if (e.id >= last || e.dead || e.handle.promise().wait.kind != WaitKind::EndOfFrame)
+            continue;
         resume(e.id);
     }
     --depth_;

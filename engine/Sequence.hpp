@@ -33,7 +33,7 @@ struct Wait {
 };
 
 class Sequence {
-public:
+  public:
     struct promise_type {
         Wait wait;
         Scheduler* scheduler = nullptr;
@@ -62,7 +62,7 @@ public:
         return h;
     }
 
-private:
+  private:
     Handle handle_;
 };
 
@@ -94,8 +94,9 @@ WaitAwaitable end_of_frame();
 WaitAwaitable until_ready(std::function<bool()>* ready);
 template <class F>
 WaitAwaitable until(F&& ready) {
-    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
-                  "name the predicate in a local before co_await engine::until(...)");
+    static_assert(
+        std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
+        "name the predicate in a local before co_await engine::until(...)");
     return until_ready(new std::function<bool()>(std::forward<F>(ready)));
 }
 

@@ -18,7 +18,7 @@ class Log;
 using StoreValue = std::variant<std::int32_t, float, std::string>;
 
 class Store {
-public:
+  public:
     // A store that lives in memory only (tests, scenarios).
     Store();
     ~Store();
@@ -56,7 +56,7 @@ public:
     // Every key, sorted; for the save inspection command, never for the game.
     const std::map<std::string, StoreValue, std::less<>>& entries() const { return values_; }
 
-private:
+  private:
     void set(std::string_view key, StoreValue value);
     bool pending() const { return cleared_ || !dirty_.empty(); }
     bool commit_pending();

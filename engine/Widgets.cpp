@@ -6,7 +6,9 @@
 namespace engine {
 
 void Text::describe(Schema<Text>& s) { s.field("text", &Text::text).field("color", &Text::color); }
-void TextMesh::describe(Schema<TextMesh>& s) { s.field("text", &TextMesh::text).field("color", &TextMesh::color); }
+void TextMesh::describe(Schema<TextMesh>& s) {
+    s.field("text", &TextMesh::text).field("color", &TextMesh::color);
+}
 
 void Button::describe(Schema<Button>& s) {
     s.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
@@ -50,7 +52,9 @@ void InputField::describe(Schema<InputField>& s) {
 }
 
 void Dropdown::describe(Schema<Dropdown>& s) {
-    s.field("options", &Dropdown::options).field("value", &Dropdown::value).field("onValueChanged", &Dropdown::onValueChanged);
+    s.field("options", &Dropdown::options)
+        .field("value", &Dropdown::value)
+        .field("onValueChanged", &Dropdown::onValueChanged);
 }
 
 void Dropdown::set_value(int v) {
@@ -102,9 +106,15 @@ void Animator::play(std::string_view name) {
     playing = true;
 }
 
-void ParticleSystem::describe(Schema<ParticleSystem>& s) { s.field("emitting", &ParticleSystem::emitting); }
-void MeshRenderer::describe(Schema<MeshRenderer>& s) { s.field("materials", &MeshRenderer::materials); }
-void Light::describe(Schema<Light>& s) { s.field("color", &Light::color).field("intensity", &Light::intensity); }
+void ParticleSystem::describe(Schema<ParticleSystem>& s) {
+    s.field("emitting", &ParticleSystem::emitting);
+}
+void MeshRenderer::describe(Schema<MeshRenderer>& s) {
+    s.field("materials", &MeshRenderer::materials);
+}
+void Light::describe(Schema<Light>& s) {
+    s.field("color", &Light::color).field("intensity", &Light::intensity);
+}
 
 }  // namespace engine
 

@@ -14,7 +14,7 @@
 namespace engine {
 
 class Text : public Component {
-public:
+  public:
     std::string text;
     Color color;
     static void describe(Schema<Text>& s);
@@ -22,14 +22,14 @@ public:
 
 // A 3D text label in the world.
 class TextMesh : public Component {
-public:
+  public:
     std::string text;
     Color color;
     static void describe(Schema<TextMesh>& s);
 };
 
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     std::vector<Binding> onClick;  // bound in the scene file
     // Listeners added by code run after the scene's bindings.
@@ -39,12 +39,12 @@ public:
     void click();
     static void describe(Schema<Button>& s);
 
-private:
+  private:
     std::vector<std::function<void()>> listeners_;
 };
 
 class Slider : public Component {
-public:
+  public:
     float value = 0;  // read freely; write through set_value to tell the listeners
     float minValue = 0;
     float maxValue = 1;
@@ -56,12 +56,12 @@ public:
     void on_create() override { value = std::clamp(value, minValue, maxValue); }
     static void describe(Schema<Slider>& s);
 
-private:
+  private:
     std::vector<std::function<void(float)>> listeners_;
 };
 
 class Image : public Component {
-public:
+  public:
     Sprite sprite;
     Color color;
     float fillAmount = 1;
@@ -70,20 +70,20 @@ public:
 };
 
 class RawImage : public Component {
-public:
+  public:
     std::string texture;  // what is shown (a file loaded at run time, for example)
     static void describe(Schema<RawImage>& s);
 };
 
 class InputField : public Component {
-public:
+  public:
     std::string text;
     bool interactable = true;
     static void describe(Schema<InputField>& s);
 };
 
 class Dropdown : public Component {
-public:
+  public:
     std::vector<std::string> options;
     int value = 0;
     std::vector<Binding> onValueChanged;  // int handlers receive the chosen index
@@ -92,21 +92,21 @@ public:
 };
 
 class Toggle : public Component {
-public:
+  public:
     bool isOn = false;
     bool interactable = true;
     static void describe(Schema<Toggle>& s);
 };
 
 class SpriteRenderer : public Component {
-public:
+  public:
     Sprite sprite;
     Color color;
     static void describe(Schema<SpriteRenderer>& s);
 };
 
 class AudioSource : public Component {
-public:
+  public:
     Clip clip;
     bool loop = false;
     bool playOnAwake = false;  // play on start
@@ -121,13 +121,13 @@ public:
     void on_start() override;
     static void describe(Schema<AudioSource>& s);
 
-private:
+  private:
     bool playing_ = false;
     std::vector<std::string> played_;
 };
 
 class Animator : public Component {
-public:
+  public:
     std::string state;  // the state last played
     bool playing = false;
     void play(std::string_view name);
@@ -136,20 +136,20 @@ public:
 };
 
 class ParticleSystem : public Component {
-public:
+  public:
     bool emitting = true;
     static void describe(Schema<ParticleSystem>& s);
 };
 
 class MeshRenderer : public Component {
-public:
+  public:
     std::vector<MaterialRef> materials;
     MaterialRef material() const { return materials.empty() ? nullptr : materials.front(); }
     static void describe(Schema<MeshRenderer>& s);
 };
 
 class Light : public Component {
-public:
+  public:
     Color color;
     float intensity = 1;
     static void describe(Schema<Light>& s);

@@ -10,6 +10,8 @@ void ColorLoader::on_start() {
 }
 
 void ColorLoader::describe(engine::Schema<ColorLoader>& s) {
-    s.field("Colors", &ColorLoader::Colors).field("mat", &ColorLoader::mat).field("CarID", &ColorLoader::CarID);
+    s.field("Colors", &ColorLoader::Colors)
+        .field("mat", &ColorLoader::mat)
+        .field("CarID", &ColorLoader::CarID);
 }
 CURBSIDE_COMPONENT(ColorLoader)

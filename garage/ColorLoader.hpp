@@ -9,7 +9,7 @@
 #include "engine/Schema.hpp"
 
 class ColorLoader : public engine::Component {
-public:
+  public:
     // Paint numbers 0 to 7 colour the body; any other leaves the template's colour.
     static constexpr int kPaints = 8;
 

@@ -9,7 +9,7 @@
 #include "engine/Schema.hpp"
 
 class ColorPicker : public engine::Component {
-public:
+  public:
     static constexpr int kPaintPrice = 1500;
 
     engine::ObjectRef parayok;          // coins are short
@@ -22,7 +22,7 @@ public:
     void BuySetColor();
     static void describe(engine::Schema<ColorPicker>& s);
 
-private:
+  private:
     // Colours the shown vehicle's paint material with palette entry n.
     void paint_shown_vehicle(int n);
 };

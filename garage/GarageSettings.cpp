@@ -8,6 +8,7 @@ void GarageSettings::on_start() {
 }
 
 void GarageSettings::describe(engine::Schema<GarageSettings>& s) {
-    s.field("garageSceneName", &GarageSettings::garageSceneName).field("cameraParent", &GarageSettings::cameraParent);
+    s.field("garageSceneName", &GarageSettings::garageSceneName)
+        .field("cameraParent", &GarageSettings::cameraParent);
 }
 CURBSIDE_COMPONENT(GarageSettings)

@@ -6,7 +6,7 @@
 #include "engine/Schema.hpp"
 
 class GarageSettings : public engine::Component {
-public:
+  public:
     std::string garageSceneName = "Garage";
     engine::ObjectRef cameraParent;
 

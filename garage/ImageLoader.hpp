@@ -8,7 +8,7 @@
 #include "engine/Widgets.hpp"
 
 class ImageLoader : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Image> Plate;
     // The plate folder, from the device settings as for PlateLoader; written on start.
     std::string path;
@@ -16,6 +16,6 @@ public:
     void on_start() override;
     static void describe(engine::Schema<ImageLoader>& s);
 
-private:
+  private:
     engine::Sequence load_image();
 };

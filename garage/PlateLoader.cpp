@@ -21,7 +21,8 @@ engine::Sequence PlateLoader::load_plate() {
     for (const auto* target : {&target1, &target2}) {
         auto* plate = target->get();
         auto* renderer = plate ? plate->get<engine::MeshRenderer>() : nullptr;
-        if (renderer && renderer->material()) renderer->material()->main_texture = load->texture->name;
+        if (renderer && renderer->material())
+            renderer->material()->main_texture = load->texture->name;
     }
 }
 

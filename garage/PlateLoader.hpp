@@ -7,10 +7,10 @@
 #include "engine/Schema.hpp"
 
 class PlateLoader : public engine::Component {
-public:
+  public:
     engine::ObjectRef target1;  // plates, each with a mesh renderer
     engine::ObjectRef target2;
-    int FileIndex = 0;          // position in the folder's listing, sorted by name
+    int FileIndex = 0;  // position in the folder's listing, sorted by name
     // The plate folder. It comes from the device settings ("folders.plates"); the start step
     // writes the folder in use here, whatever the scene gave.
     std::string path;
@@ -18,6 +18,6 @@ public:
     void on_start() override;
     static void describe(engine::Schema<PlateLoader>& s);
 
-private:
+  private:
     engine::Sequence load_plate();
 };

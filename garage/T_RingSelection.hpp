@@ -4,6 +4,6 @@
 #include "garage/T_Rings.hpp"
 
 class T_RingSelection final : public ItemSelection<T_Rings> {
-public:
+  public:
     void SelectRing(int id) { Select(id); }
 };

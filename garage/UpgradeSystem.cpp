@@ -42,7 +42,8 @@ void UpgradeSystem::upgrade(const Track& t) {
     if (level >= maxUpgradeLevel) return;
     const std::vector<int>& prices = this->*(t.prices);
     if (level < 0 || level >= static_cast<int>(prices.size())) {
-        log().error(std::string(t.word) + " level " + std::to_string(level + 1) + " has no price; it cannot be bought");
+        log().error(std::string(t.word) + " level " + std::to_string(level + 1) +
+                    " has no price; it cannot be bought");
         return;
     }
     int price = prices[level];
@@ -90,9 +91,12 @@ void UpgradeSystem::show_price(const Track& t) {
     if (!text) return;
     int level = this->*(t.level);
     const std::vector<int>& prices = this->*(t.prices);
-    if (level >= maxUpgradeLevel) text->text = "Completed";
-    else if (level >= 0 && level < static_cast<int>(prices.size())) text->text = std::to_string(prices[level]) + " $";
-    else text->text.clear();
+    if (level >= maxUpgradeLevel)
+        text->text = "Completed";
+    else if (level >= 0 && level < static_cast<int>(prices.size()))
+        text->text = std::to_string(prices[level]) + " $";
+    else
+        text->text.clear();
 }
 
 void UpgradeSystem::describe(engine::Schema<UpgradeSystem>& s) {

@@ -11,7 +11,7 @@
 class T_Money;
 
 class UpgradeSystem : public engine::Component {
-public:
+  public:
     int tEngine = 0, tSpeed = 0, tBrake = 0;  // levels of the vehicle loaded last
     int maxUpgradeLevel = 10;
     engine::Ref<engine::Text> EngineTXT, SpeedTXT, BrakeTXT;
@@ -41,7 +41,7 @@ public:
         engine::Ref<engine::Text> UpgradeSystem::*priceText;
     };
 
-private:
+  private:
     void upgrade(const Track& t);
     void show_level(const Track& t);
     void show_price(const Track& t);

@@ -8,7 +8,7 @@
 #include "engine/Schema.hpp"
 
 class VehicleLoader : public engine::Component {
-public:
+  public:
     std::vector<engine::ObjectRef> Spawnyerler;  // spawn points; "sehir" picks one
     std::vector<engine::TemplateRef> Vehicle;    // by vehicle number, in the garage's order
 

@@ -98,7 +98,8 @@ void VehicleSelect::SelectCar() {
 
 void VehicleSelect::BuyCar() {
     if (karac < 0 || karac >= static_cast<int>(Values.size())) {
-        log().error("Vehicle " + std::to_string(karac) + " has no price in the garage; it cannot be bought");
+        log().error("Vehicle " + std::to_string(karac) +
+                    " has no price in the garage; it cannot be bought");
         return;
     }
     // Buying again would take the price a second time for nothing: with the two browsing

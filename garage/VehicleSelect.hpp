@@ -18,7 +18,7 @@
 class T_Money;
 
 class VehicleSelect : public engine::Component {
-public:
+  public:
     static engine::Ref<VehicleSelect> instance;
 
     std::vector<engine::TemplateRef> vehicles;  // one per vehicle number, each tagged "Player"
@@ -61,7 +61,7 @@ public:
     static std::string ownership_key(int n) { return "Truck" + std::to_string(n); }
     static void describe(engine::Schema<VehicleSelect>& s);
 
-private:
+  private:
     int count() const { return static_cast<int>(vehicles.size()); }
     void show_vehicle(int k);
     void show_price(int k);

@@ -11,7 +11,8 @@ void aracisim::on_start() {
     auto* flag = defaulpol.get();
     if (!flag) return;
     if (f < 0 || f >= static_cast<int>(flags.size())) {
-        log().error("No flag sprite number " + std::to_string(f) + " on the vehicle; its flag stays as it is");
+        log().error("No flag sprite number " + std::to_string(f) +
+                    " on the vehicle; its flag stays as it is");
         return;
     }
     flag->sprite = flags[f];

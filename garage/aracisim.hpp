@@ -7,7 +7,7 @@
 #include "engine/Widgets.hpp"
 
 class aracisim : public engine::Component {
-public:
+  public:
     engine::Ref<engine::TextMesh> isim1;
     engine::Ref<engine::TextMesh> isim2;
     engine::Ref<engine::SpriteRenderer> defaulpol;

@@ -73,7 +73,7 @@ template <class Base>
 class SimFullScreen final : public Base,
                             public SimAdState,
                             public std::enable_shared_from_this<SimFullScreen<Base>> {
-public:
+  public:
     SimFullScreen(std::weak_ptr<AdNetwork> net, AdFormat f, std::optional<ResponseInfo> info)
         : net_(std::move(net)), format_(f), info_(std::move(info)) {}
 
@@ -91,7 +91,7 @@ public:
         if constexpr (std::is_same_v<Base, RewardedAd>) show_now(std::move(on_earned));
     }
 
-private:
+  private:
     void show_now(std::function<void(const Reward&)> on_earned) {
         auto n = net_.lock();
         if (!n || destroyed) return;
@@ -103,7 +103,7 @@ private:
 };
 
 class SimBanner final : public BannerView, public std::enable_shared_from_this<SimBanner> {
-public:
+  public:
     explicit SimBanner(std::weak_ptr<AdNetwork> net) : net_(std::move(net)) {}
 
     void load(const AdRequest&) override {
@@ -152,7 +152,7 @@ public:
         });
     }
 
-private:
+  private:
     // The first time a fill is on screen it records its impression and is paid for.
     void maybe_seen() {
         auto n = net_.lock();

@@ -54,7 +54,7 @@ struct NetworkSettings {
 };
 
 class AdNetwork : public Ads, public std::enable_shared_from_this<AdNetwork> {
-public:
+  public:
     explicit AdNetwork(NetworkSettings settings);
 
     // --- Ads ---
@@ -103,7 +103,7 @@ public:
         std::string error_text;
     };
 
-protected:
+  protected:
     virtual LoadAnswer answer_load(AdFormat f);
     // The error text when this show must fail to open.
     virtual std::optional<std::string> open_failure(AdFormat f);
@@ -119,7 +119,7 @@ protected:
     static std::size_t index(AdFormat f) { return static_cast<std::size_t>(f); }
     NetworkSettings settings_;
 
-private:
+  private:
     template <class>
     friend class SimFullScreen;
     friend class SimBanner;

@@ -106,7 +106,7 @@ struct FullScreenEvents {
 };
 
 class FullScreenAd {
-public:
+  public:
     virtual ~FullScreenAd() = default;
     // True while the ad is loaded, not yet shown and not destroyed.
     virtual bool can_show() const = 0;
@@ -118,24 +118,24 @@ public:
 };
 
 class InterstitialAd : public FullScreenAd {
-public:
+  public:
     virtual void show() = 0;
 };
 
 class AppOpenAd : public FullScreenAd {
-public:
+  public:
     virtual void show() = 0;
 };
 
 class RewardedAd : public FullScreenAd {
-public:
+  public:
     // on_earned runs when the ad has been watched to its reward, before it closes.
     virtual void show(std::function<void(const Reward&)> on_earned) = 0;
 };
 
 // A banner view: created once, then loaded, shown and hidden as often as wanted.
 class BannerView {
-public:
+  public:
     virtual ~BannerView() = default;
     virtual void load(const AdRequest& request) = 0;
     virtual void show() = 0;
@@ -159,7 +159,7 @@ template <class Ad>
 using LoadCallback = std::function<void(std::shared_ptr<Ad> ad, const AdError* error)>;
 
 class Ads {
-public:
+  public:
     virtual ~Ads() = default;
 
     // The two settings made before initialising.

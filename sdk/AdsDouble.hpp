@@ -14,7 +14,7 @@
 namespace sdk {
 
 class ScriptedAds final : public AdNetwork {
-public:
+  public:
     // 2024-03-01 10:00:00: an ordinary moment, so every run sees the same times.
     static WallTime start_time();
 
@@ -38,7 +38,7 @@ public:
     WallTime now() const override { return now_; }
     void advance_clock(std::chrono::milliseconds d) { now_ += d; }
 
-protected:
+  protected:
     LoadAnswer answer_load(AdFormat f) override;
     std::optional<std::string> open_failure(AdFormat f) override;
     std::optional<InitializationStatus> answer_initialize() override;
@@ -47,7 +47,7 @@ protected:
     std::string ad_source(AdFormat f) override { return sources_[index(f)]; }
     Reward reward() override { return reward_; }
 
-private:
+  private:
     std::array<std::deque<LoadAnswer>, 4> next_loads_;
     std::array<bool, 4> fill_{true, true, true, true};
     std::array<std::optional<std::string>, 4> fail_open_;

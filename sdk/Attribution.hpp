@@ -25,30 +25,30 @@ struct AdRevenue {
 };
 
 class Attribution {
-public:
+  public:
     virtual ~Attribution() = default;
     virtual void track_ad_revenue(const AdRevenue& record) = 0;
 };
 
 // Appends each record to a file, one JSON object a line.
 class FileAttribution final : public Attribution {
-public:
+  public:
     FileAttribution(std::string path, engine::Log& log) : path_(std::move(path)), log_(log) {}
     void track_ad_revenue(const AdRevenue& record) override;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     engine::Log& log_;
 };
 
 // Keeps every record in memory (scenarios and tests read them back).
 class RecordingAttribution final : public Attribution {
-public:
+  public:
     void track_ad_revenue(const AdRevenue& record) override { records_.push_back(record); }
     const std::vector<AdRevenue>& records() const { return records_; }
 
-private:
+  private:
     std::vector<AdRevenue> records_;
 };
 

@@ -39,8 +39,8 @@ namespace {
 
 // Reads the whole file when it is no larger than max_bytes; a file that grows meanwhile is
 // read only up to its size at the start.
-bool read_limited(const std::string& path, std::uintmax_t max_bytes, std::vector<unsigned char>& out,
-                  std::string& why) {
+bool read_limited(const std::string& path, std::uintmax_t max_bytes,
+                  std::vector<unsigned char>& out, std::string& why) {
     std::error_code ec;
     std::uintmax_t size = fs::file_size(path, ec);
     if (ec) {
@@ -53,7 +53,8 @@ bool read_limited(const std::string& path, std::uintmax_t max_bytes, std::vector
     }
     std::ifstream in(path, std::ios::binary);
     out.resize(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()))) {
+    if (!in ||
+        !in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()))) {
         why = "cannot be read";
         return false;
     }
@@ -71,7 +72,8 @@ std::string default_data_home() {
 
 }  // namespace
 
-std::optional<Texture> decode_file(const std::string& path, std::string& why, const DecodeLimits& limits) {
+std::optional<Texture> decode_file(const std::string& path, std::string& why,
+                                   const DecodeLimits& limits) {
     std::error_code ec;
     auto status = fs::symlink_status(path, ec);
     if (ec || !fs::is_regular_file(status)) {
@@ -110,7 +112,8 @@ std::optional<Texture> decode_file(const std::string& path, std::string& why, co
     return t;
 }
 
-std::string picture_folder(const engine::Application& app, std::string_view setting, std::string_view leaf) {
+std::string picture_folder(const engine::Application& app, std::string_view setting,
+                           std::string_view leaf) {
     std::string s = app.setting(setting);
     if (!s.empty()) return s;
     std::string home = default_data_home();
@@ -121,9 +124,13 @@ std::string picture_folder(const engine::Application& app, std::string_view sett
 FolderImages::FolderImages(const engine::Application& app, engine::Log& log, DecodeLimits limits)
     : app_(app), log_(log), limits_(limits) {}
 
-std::string FolderImages::plates_folder() const { return picture_folder(app_, "folders.plates", "plates"); }
+std::string FolderImages::plates_folder() const {
+    return picture_folder(app_, "folders.plates", "plates");
+}
 
-std::string FolderImages::avatars_folder() const { return picture_folder(app_, "folders.avatars", "avatars"); }
+std::string FolderImages::avatars_folder() const {
+    return picture_folder(app_, "folders.avatars", "avatars");
+}
 
 std::vector<std::string> FolderImages::list(const std::string& folder) const {
     std::vector<std::string> names;
@@ -132,7 +139,8 @@ std::vector<std::string> FolderImages::list(const std::string& folder) const {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         // Links are left out: one could point anywhere on the device.
         std::error_code sec;
-        if (fs::is_regular_file(it->symlink_status(sec))) names.push_back(it->path().filename().string());
+        if (fs::is_regular_file(it->symlink_status(sec)))
+            names.push_back(it->path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -173,7 +181,7 @@ namespace {
 
 // Scenarios get folders of their own, so no test ever touches the player's pictures.
 class ScenarioImages : public FolderImages {
-public:
+  public:
     ScenarioImages(engine::Application& app, engine::Log& log, fs::path root)
         : FolderImages(app, log), root_(std::move(root)) {}
     ~ScenarioImages() override {
@@ -181,7 +189,7 @@ public:
         fs::remove_all(root_, ec);
     }
 
-private:
+  private:
     fs::path root_;
 };
 
@@ -206,7 +214,8 @@ void install(engine::Runtime& rt, engine::RunMode mode) {
     }
     // Missing until a scenario writes into them, as on a device where the player made none.
     // Folders given on the command line stay.
-    if (rt.app().setting("folders.plates").empty()) rt.app().set_setting("folders.plates", (root / "plates").string());
+    if (rt.app().setting("folders.plates").empty())
+        rt.app().set_setting("folders.plates", (root / "plates").string());
     if (rt.app().setting("folders.avatars").empty())
         rt.app().set_setting("folders.avatars", (root / "avatars").string());
     rt.set_service<Images>(std::make_shared<ScenarioImages>(rt.app(), rt.log(), root));
@@ -215,9 +224,12 @@ void install(engine::Runtime& rt, engine::RunMode mode) {
 std::string folder_of(engine::ScenarioRunner& r, const std::string& which, std::string& folder) {
     auto* images = r.runtime().service<Images>();
     if (!images) return "no picture service";
-    if (which == "plates") folder = images->plates_folder();
-    else if (which == "avatars") folder = images->avatars_folder();
-    else return "expected plates or avatars, found \"" + which + "\"";
+    if (which == "plates")
+        folder = images->plates_folder();
+    else if (which == "avatars")
+        folder = images->avatars_folder();
+    else
+        return "expected plates or avatars, found \"" + which + "\"";
     return {};
 }
 
@@ -237,7 +249,9 @@ bool parse_size(const std::string& s, int& v) {
 // images file plates|avatars NAME png|jpeg W H    a picture of that size
 // images file plates|avatars NAME text "BYTES"   a file with those bytes (a broken picture)
 std::string file_command(engine::ScenarioRunner& r, const std::vector<std::string>& a) {
-    const char* usage = "usage: images file plates|avatars NAME png|jpeg W H, or images file plates|avatars NAME text \"BYTES\"";
+    const char* usage =
+        "usage: images file plates|avatars NAME png|jpeg W H, or images file plates|avatars NAME "
+        "text \"BYTES\"";
     if (a.size() < 4 || a[0] != "file") return usage;
     std::string folder;
     if (auto e = folder_of(r, a[1], folder); !e.empty()) return e;
@@ -278,13 +292,15 @@ std::string images_command(engine::ScenarioRunner& r, const std::vector<std::str
 
 // expect folder plates|avatars exists|missing
 std::string expect_folder(engine::ScenarioRunner& r, const std::vector<std::string>& a) {
-    if (a.size() != 2 || (a[1] != "exists" && a[1] != "missing")) return "usage: expect folder plates|avatars exists|missing";
+    if (a.size() != 2 || (a[1] != "exists" && a[1] != "missing"))
+        return "usage: expect folder plates|avatars exists|missing";
     std::string folder;
     if (auto e = folder_of(r, a[0], folder); !e.empty()) return e;
     std::error_code ec;
     bool exists = fs::is_directory(folder, ec);
     if (exists == (a[1] == "exists")) return {};
-    return "expected the " + a[0] + " folder " + a[1] + ", found it " + (exists ? "there" : "missing");
+    return "expected the " + a[0] + " folder " + a[1] + ", found it " +
+           (exists ? "there" : "missing");
 }
 
 // What an object shows: the sprite of an image or sprite renderer, a raw image's texture,
@@ -293,7 +309,8 @@ std::optional<std::string> shown_texture(const engine::SceneObject& o) {
     if (auto* i = o.get<engine::Image>()) return i->sprite.name;
     if (auto* s = o.get<engine::SpriteRenderer>()) return s->sprite.name;
     if (auto* t = o.get<engine::RawImage>()) return t->texture;
-    if (auto* m = o.get<engine::MeshRenderer>()) return m->material() ? m->material()->main_texture : "";
+    if (auto* m = o.get<engine::MeshRenderer>())
+        return m->material() ? m->material()->main_texture : "";
     return std::nullopt;
 }
 

@@ -42,13 +42,15 @@ struct DecodeLimits {
 };
 
 // Reads and decodes one PNG or JPEG file within the limits; nullopt with the reason in why.
-std::optional<Texture> decode_file(const std::string& path, std::string& why, const DecodeLimits& limits = {});
+std::optional<Texture> decode_file(const std::string& path, std::string& why,
+                                   const DecodeLimits& limits = {});
 
 // The folder named by the setting, or the default one with that last part ("plates").
-std::string picture_folder(const engine::Application& app, std::string_view setting, std::string_view leaf);
+std::string picture_folder(const engine::Application& app, std::string_view setting,
+                           std::string_view leaf);
 
 class Images {
-public:
+  public:
     virtual ~Images() = default;
     // Folders the game reads plates and avatars from.
     virtual std::string plates_folder() const = 0;
@@ -64,7 +66,7 @@ public:
 
 // The shipped service: the local file system, decoding on the main thread.
 class FolderImages : public Images {
-public:
+  public:
     FolderImages(const engine::Application& app, engine::Log& log, DecodeLimits limits = {});
     std::string plates_folder() const override;
     std::string avatars_folder() const override;
@@ -72,7 +74,7 @@ public:
     bool ensure_folder(const std::string& folder) override;
     std::shared_ptr<ImageLoad> load(const std::string& folder, std::size_t index) override;
 
-private:
+  private:
     const engine::Application& app_;
     engine::Log& log_;
     DecodeLimits limits_;

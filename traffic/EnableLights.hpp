@@ -6,7 +6,7 @@
 #include "engine/Widgets.hpp"
 
 class EnableLights : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Light> myLight;
     void on_start() override;
     void on_frame() override;

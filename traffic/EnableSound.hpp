@@ -6,7 +6,7 @@
 #include "engine/Widgets.hpp"
 
 class EnableSound : public engine::Component {
-public:
+  public:
     engine::Ref<engine::AudioSource> pSound;
     void on_start() override;
     void on_frame() override;

@@ -1,6 +1,7 @@
 #include "traffic/LightManager.hpp"
 
 void LightManager::describe(engine::Schema<LightManager>& s) {
-    s.field("TCrossroad", &LightManager::TCrossroad).field("standardCrossroad", &LightManager::standardCrossroad);
+    s.field("TCrossroad", &LightManager::TCrossroad)
+        .field("standardCrossroad", &LightManager::standardCrossroad);
 }
 CURBSIDE_COMPONENT(LightManager)

@@ -5,7 +5,7 @@
 #include "engine/Schema.hpp"
 
 class LightManager : public engine::Component {
-public:
+  public:
     bool TCrossroad = false;
     bool standardCrossroad = false;
     static void describe(engine::Schema<LightManager>& s);

@@ -9,7 +9,8 @@ void NPCStats::on_create() {
     rigbody = engine::Ref<engine::Rigidbody>(object().get<engine::Rigidbody>());
     anim = engine::Ref<engine::Animator>(object().get<engine::Animator>());
     passersby = engine::Ref<PedestrianWalker>(object().get<PedestrianWalker>());
-    peopleController = engine::Ref<StandingPeopleController>(object().get<StandingPeopleController>());
+    peopleController =
+        engine::Ref<StandingPeopleController>(object().get<StandingPeopleController>());
 
     std::vector<engine::Rigidbody*> bodies;
     object().get_all_in_children<engine::Rigidbody>(bodies);
@@ -44,9 +45,13 @@ engine::Sequence NPCStats::DestroyPeople() {
         int i = w->pathIndex;
         // A walker whose index names no spawn point is still removed, only without a replacement.
         SpawnPoint* spawn = nullptr;
-        if (path && i >= 0 && i < static_cast<int>(path->spawnPoints.size())) spawn = path->spawnPoints[i].get();
-        if (spawn) spawn->AddRequest(std::make_shared<MovePathParams>());
-        else log().error("NPCStats " + object().path() + ": no spawn point to ask for a replacement");
+        if (path && i >= 0 && i < static_cast<int>(path->spawnPoints.size()))
+            spawn = path->spawnPoints[i].get();
+        if (spawn)
+            spawn->AddRequest(std::make_shared<MovePathParams>());
+        else
+            log().error("NPCStats " + object().path() +
+                        ": no spawn point to ask for a replacement");
     }
     runtime().destroy(&object());
 }

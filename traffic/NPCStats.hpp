@@ -13,7 +13,7 @@
 #include "sdk/PopulationWalkers.hpp"
 
 class NPCStats : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Animator> anim;
     engine::Ref<engine::Rigidbody> rigbody;
     engine::Ref<PedestrianWalker> passersby;

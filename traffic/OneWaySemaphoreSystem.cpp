@@ -116,5 +116,7 @@ engine::Sequence OneWaySemaphoreSystem::PeopleLights() {
     StartFlick();
 }
 
-void OneWaySemaphoreSystem::describe(engine::Schema<OneWaySemaphoreSystem>& s) { describe_one_way(s); }
+void OneWaySemaphoreSystem::describe(engine::Schema<OneWaySemaphoreSystem>& s) {
+    describe_one_way(s);
+}
 CURBSIDE_COMPONENT(OneWaySemaphoreSystem)

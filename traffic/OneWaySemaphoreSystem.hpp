@@ -9,7 +9,7 @@
 #include "traffic/ViewCarSemaphore.hpp"
 
 class OneWaySemaphoreSystem : public SemaphoreSystem {
-public:
+  public:
     std::vector<engine::Ref<ViewCarSemaphore>> curCarLights;  // the lights the cycle drives now
     bool peopleSemaphoreState = false;  // true: the next phase is the pedestrian phase
     std::vector<engine::Ref<ViewCarSemaphore>> firstWayCarLights;
@@ -32,7 +32,7 @@ public:
 
     static void describe(engine::Schema<OneWaySemaphoreSystem>& s);
 
-protected:
+  protected:
     template <class T>
     static void describe_one_way(engine::Schema<T>& s);
     // Glow of the lights that blink for a green flickType (car or pedestrian green).

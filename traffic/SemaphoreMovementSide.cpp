@@ -71,8 +71,9 @@ void SemaphoreMovementSide::on_trigger_exit(const engine::Contact& contact) {
         auto* w = sdk::find_up<PedestrianWalker>(contact.other_object);
         if (!w) return;
         start_sequence("StopInside", StopInside(engine::Ref<PedestrianWalker>(w)));
-        auto it = std::find_if(passersbies.begin(), passersbies.end(),
-                               [w](const engine::Ref<PedestrianWalker>& p) { return p.get() == w; });
+        auto it =
+            std::find_if(passersbies.begin(), passersbies.end(),
+                         [w](const engine::Ref<PedestrianWalker>& p) { return p.get() == w; });
         if (it != passersbies.end()) passersbies.erase(it);
     }
 }

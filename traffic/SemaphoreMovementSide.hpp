@@ -15,7 +15,7 @@
 #include "traffic/ViewPeopleSemaphore.hpp"
 
 class SemaphoreMovementSide : public engine::Component, public sdk::CrossingSide {
-public:
+  public:
     std::vector<engine::Ref<PedestrianWalker>> passersbies;  // in order of entry
     bool arrowMoveState = false;
     bool forwardMoveState = false;

@@ -7,11 +7,13 @@ namespace {
 constexpr const char* kFlickTypeNames[] = {"CarGreen", "Arrow", "PeopleGreen"};
 }
 
-std::optional<std::string> engine::FieldTraits<FlickType>::check(const json& j, const LoadContext&) {
+std::optional<std::string> engine::FieldTraits<FlickType>::check(const json& j,
+                                                                 const LoadContext&) {
     if (j.is_string())
         for (const char* n : kFlickTypeNames)
             if (j.get<std::string>() == n) return std::nullopt;
-    if (j.is_number_integer() && j.get<long long>() >= 0 && j.get<long long>() <= 2) return std::nullopt;
+    if (j.is_number_integer() && j.get<long long>() >= 0 && j.get<long long>() <= 2)
+        return std::nullopt;
     return "expected a flick type (CarGreen, Arrow, PeopleGreen or 0 to 2), found " + j.dump();
 }
 
@@ -22,7 +24,9 @@ FlickType engine::FieldTraits<FlickType>::read(const json& j, const LoadContext&
     return static_cast<FlickType>(j.get<int>());
 }
 
-std::string engine::FieldTraits<FlickType>::text(const FlickType& v) { return kFlickTypeNames[static_cast<int>(v)]; }
+std::string engine::FieldTraits<FlickType>::text(const FlickType& v) {
+    return kFlickTypeNames[static_cast<int>(v)];
+}
 
 void SemaphoreSystem::on_frame() {
     if (!greenFlicking) return;
@@ -41,5 +45,9 @@ bool SemaphoreSystem::FlipFlicker() {
     return old;
 }
 
-void SemaphoreSystem::on_trigger_stay(const engine::Contact& contact) { sdk::mark_inside_junction(contact, true); }
-void SemaphoreSystem::on_trigger_exit(const engine::Contact& contact) { sdk::mark_inside_junction(contact, false); }
+void SemaphoreSystem::on_trigger_stay(const engine::Contact& contact) {
+    sdk::mark_inside_junction(contact, true);
+}
+void SemaphoreSystem::on_trigger_exit(const engine::Contact& contact) {
+    sdk::mark_inside_junction(contact, false);
+}

@@ -27,7 +27,7 @@ struct engine::FieldTraits<FlickType> {
 };
 
 class SemaphoreSystem : public engine::Component {
-public:
+  public:
     FlickType flickType = FlickType::CarGreen;
     int currentFlickCount = 0;
     float currentFlickRate = 0;  // seconds left until the next toggle
@@ -58,7 +58,7 @@ public:
     void on_trigger_stay(const engine::Contact& contact) override;
     void on_trigger_exit(const engine::Contact& contact) override;
 
-protected:
+  protected:
     // The bookkeeping part of a toggle: the next toggle is a full flickRate away (a remainder
     // below 0 is dropped, so there is at most one toggle per frame), and the toggle state
     // flips. Returns the old state: true means the glow goes off now.
@@ -74,7 +74,8 @@ void SemaphoreSystem::describe_system(engine::Schema<T>& s) {
         .template field<float>("currentFlickRate", &SemaphoreSystem::currentFlickRate)
         .template field<bool>("greenFlicking", &SemaphoreSystem::greenFlicking)
         .template field<bool>("currentFlickerState", &SemaphoreSystem::currentFlickerState)
-        .template field<std::vector<engine::Ref<ViewPeopleSemaphore>>>("allPeopleLights", &SemaphoreSystem::allPeopleLights)
+        .template field<std::vector<engine::Ref<ViewPeopleSemaphore>>>(
+            "allPeopleLights", &SemaphoreSystem::allPeopleLights)
         .template field<float>("greenTime", &SemaphoreSystem::greenTime)
         .template field<float>("yellowTime", &SemaphoreSystem::yellowTime)
         .template field<float>("redTime", &SemaphoreSystem::redTime)

@@ -7,11 +7,15 @@ void StandardSemaphoreSystem::Setup() {
     cachedWay = blockFirstWay;
 }
 
-void StandardSemaphoreSystem::SelectWay() { curCarLights = blockFirstWay ? firstWayCarLights : secondWayCarLights; }
+void StandardSemaphoreSystem::SelectWay() {
+    curCarLights = blockFirstWay ? firstWayCarLights : secondWayCarLights;
+}
 
 void StandardSemaphoreSystem::ChangeSemaphoreState() {
-    if (semState >= 1) blockFirstWay = !blockFirstWay;
-    else blockFirstWay = cachedWay;
+    if (semState >= 1)
+        blockFirstWay = !blockFirstWay;
+    else
+        blockFirstWay = cachedWay;
     SetFlow();
 }
 
@@ -70,5 +74,7 @@ void StandardSemaphoreSystem::EndFlick() {
     start_sequence("Red", Red());
 }
 
-void StandardSemaphoreSystem::describe(engine::Schema<StandardSemaphoreSystem>& s) { describe_standard(s); }
+void StandardSemaphoreSystem::describe(engine::Schema<StandardSemaphoreSystem>& s) {
+    describe_standard(s);
+}
 CURBSIDE_COMPONENT(StandardSemaphoreSystem)

@@ -8,7 +8,7 @@
 #include "traffic/OneWaySemaphoreSystem.hpp"
 
 class StandardSemaphoreSystem : public OneWaySemaphoreSystem {
-public:
+  public:
     int semState = 0;
     bool cachedWay = false;  // the scene value of blockFirstWay
     std::vector<engine::Ref<ViewCarSemaphore>> secondWayCarLights;
@@ -24,7 +24,7 @@ public:
 
     static void describe(engine::Schema<StandardSemaphoreSystem>& s);
 
-protected:
+  protected:
     template <class T>
     static void describe_standard(engine::Schema<T>& s);
     // curCarLights := the way blockFirstWay selects.
@@ -36,8 +36,8 @@ void StandardSemaphoreSystem::describe_standard(engine::Schema<T>& s) {
     describe_one_way(s);
     s.template field<int>("semState", &StandardSemaphoreSystem::semState)
         .template field<bool>("cachedWay", &StandardSemaphoreSystem::cachedWay)
-        .template field<std::vector<engine::Ref<ViewCarSemaphore>>>("secondWayCarLights",
-                                                                     &StandardSemaphoreSystem::secondWayCarLights)
+        .template field<std::vector<engine::Ref<ViewCarSemaphore>>>(
+            "secondWayCarLights", &StandardSemaphoreSystem::secondWayCarLights)
         .template field<float>("arrowTime", &StandardSemaphoreSystem::arrowTime)
         .template field<bool>("blockFirstWay", &StandardSemaphoreSystem::blockFirstWay);
 }

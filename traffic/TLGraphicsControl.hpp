@@ -15,7 +15,7 @@
 
 // A boolean event of a light view: subscribers in subscription order.
 class LightEvent {
-public:
+  public:
     using Handler = std::function<void(bool)>;
     // Returns the subscription, for remove.
     int add(Handler h);
@@ -24,13 +24,13 @@ public:
     void raise(bool value) const;
     int subscribers() const { return static_cast<int>(handlers_.size()); }
 
-private:
+  private:
     std::vector<std::pair<int, Handler>> handlers_;
     int next_ = 1;
 };
 
 class TLGraphicsControl : public engine::Component {
-public:
+  public:
     engine::MaterialRef greenMat;
     engine::MaterialRef redMat;
     std::string greenG;  // glow textures
@@ -49,7 +49,7 @@ public:
 
     static void describe(engine::Schema<TLGraphicsControl>& s);
 
-protected:
+  protected:
     template <class T>
     static void describe_lamps(engine::Schema<T>& s);
     // The glass of a lamp (material slot 1), made the renderer's own on first use so that one

@@ -29,8 +29,12 @@ void TSemaphoreSystem::on_frame() {
     if (currentFlickRate < 0) Flick();
 }
 
-void TSemaphoreSystem::on_trigger_stay(const engine::Contact& contact) { sdk::mark_inside_junction(contact, true); }
-void TSemaphoreSystem::on_trigger_exit(const engine::Contact& contact) { sdk::mark_inside_junction(contact, false); }
+void TSemaphoreSystem::on_trigger_stay(const engine::Contact& contact) {
+    sdk::mark_inside_junction(contact, true);
+}
+void TSemaphoreSystem::on_trigger_exit(const engine::Contact& contact) {
+    sdk::mark_inside_junction(contact, false);
+}
 
 void TSemaphoreSystem::SetFlow() {
     switch (semState) {

@@ -13,7 +13,7 @@
 #include "traffic/ViewPeopleSemaphore.hpp"
 
 class TSemaphoreSystem : public engine::Component {
-public:
+  public:
     using CarLights = std::vector<engine::Ref<ViewCarSemaphore>>;
     using PeopleLightList = std::vector<engine::Ref<ViewPeopleSemaphore>>;
 
@@ -55,7 +55,7 @@ public:
 
     static void describe(engine::Schema<TSemaphoreSystem>& s);
 
-private:
+  private:
     // Both crossings, first then second.
     template <class Fn>
     void each_people_light(Fn fn);

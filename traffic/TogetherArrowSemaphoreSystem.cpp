@@ -58,5 +58,7 @@ void TogetherArrowSemaphoreSystem::EndFlick() {
     start_sequence("YellowOff", YellowOff());
 }
 
-void TogetherArrowSemaphoreSystem::describe(engine::Schema<TogetherArrowSemaphoreSystem>& s) { describe_standard(s); }
+void TogetherArrowSemaphoreSystem::describe(engine::Schema<TogetherArrowSemaphoreSystem>& s) {
+    describe_standard(s);
+}
 CURBSIDE_COMPONENT(TogetherArrowSemaphoreSystem)

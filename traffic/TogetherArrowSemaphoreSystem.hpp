@@ -5,7 +5,7 @@
 #include "traffic/StandardSemaphoreSystem.hpp"
 
 class TogetherArrowSemaphoreSystem : public StandardSemaphoreSystem {
-public:
+  public:
     void SetFlow() override;
     void Flick() override;
     void EndFlick() override;

@@ -3,7 +3,7 @@
 #include "traffic/TLGraphicsControl.hpp"
 
 class ViewCarSemaphore : public TLGraphicsControl {
-public:
+  public:
     engine::MaterialRef yellowMat;
     engine::MaterialRef arrowMat;
     std::string yellowG;

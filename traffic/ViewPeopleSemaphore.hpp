@@ -3,7 +3,7 @@
 #include "traffic/TLGraphicsControl.hpp"
 
 class ViewPeopleSemaphore : public TLGraphicsControl {
-public:
+  public:
     LightEvent OnPeopleGreenChanged;
 
     void ChangeGreen(bool greenState) override;

@@ -80,18 +80,17 @@ TEST(AdsBannerView, CreatingItAgainDestroysTheOldViewFirst) {
     rt.log().clear();
     ads->LoadAdBanner();
     ads->LoadAdBanner();
-    EXPECT_EQ(lines_of(rt.log()), (std::vector<std::string>{"Creating banner view.",
-                                                            "Banner view created.",
-                                                            "Loading banner ad.",
-                                                            "Loading banner ad."}));
+    EXPECT_EQ(lines_of(rt.log()),
+              (std::vector<std::string>{"Creating banner view.", "Banner view created.",
+                                        "Loading banner ad.", "Loading banner ad."}));
     std::shared_ptr<sdk::BannerView> first = ads->_bannerView;
     ASSERT_TRUE(first);
 
     rt.log().clear();
     ads->CreateBannerView();
-    EXPECT_EQ(lines_of(rt.log()), (std::vector<std::string>{"Creating banner view.",
-                                                            "Destroying banner view.",
-                                                            "Banner view created."}));
+    EXPECT_EQ(lines_of(rt.log()),
+              (std::vector<std::string>{"Creating banner view.", "Destroying banner view.",
+                                        "Banner view created."}));
     ASSERT_TRUE(ads->_bannerView);
     EXPECT_NE(ads->_bannerView, first);
     // The old view is gone for good: its loads still in flight never fill it.

@@ -26,8 +26,14 @@ using engine::json;
 
 namespace {
 
-const json kPalette = json::array({{1, 1, 1, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1},
-                                   {1, 1, 0, 1}, {0, 1, 0, 1}, {1, 0.5, 0, 1}, {0.5, 0.5, 0.5, 1}});
+const json kPalette = json::array({{1, 1, 1, 1},
+                                   {0, 0, 0, 1},
+                                   {1, 0, 0, 1},
+                                   {0, 0, 1, 1},
+                                   {1, 1, 0, 1},
+                                   {0, 1, 0, 1},
+                                   {1, 0.5, 0, 1},
+                                   {0.5, 0.5, 0.5, 1}});
 const engine::Color kTemplateColour{0.25f, 0.25f, 0.25f, 1};
 
 engine::Color palette(int n) {
@@ -36,25 +42,30 @@ engine::Color palette(int n) {
 }
 
 class PaintTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rt.log().set_stream(nullptr);
         rt.assets().add_material("Body");
         body()->color = kTemplateColour;
-        rt.assets().add_template(
-            "Car", {{"name", "Car"},
-                    {"tag", "Player"},
-                    {"components", json::array({{{"type", "ColorLoader"}, {"Colors", kPalette}, {"mat", "Body"}, {"CarID", "2"}}})}});
+        rt.assets().add_template("Car", {{"name", "Car"},
+                                         {"tag", "Player"},
+                                         {"components", json::array({{{"type", "ColorLoader"},
+                                                                      {"Colors", kPalette},
+                                                                      {"mat", "Body"},
+                                                                      {"CarID", "2"}}})}});
     }
     void load_garage() {
-        json scene = {{"objects", json::array({
-                           {{"name", "Car"}, {"template", "Car"}},
-                           {{"name", "Paint"},
-                            {"components", json::array({{{"type", "ColorPicker"}, {"parayok", "Paint/NoCoins"},
-                                                         {"Colors", kPalette}, {"buy", "Paint/Buy"}}})},
-                            {"children", json::array({{{"name", "NoCoins"}, {"active", false}},
-                                                      {{"name", "Buy"}, {"active", false}}})}},
-                       })}};
+        json scene = {
+            {"objects", json::array({
+                            {{"name", "Car"}, {"template", "Car"}},
+                            {{"name", "Paint"},
+                             {"components", json::array({{{"type", "ColorPicker"},
+                                                          {"parayok", "Paint/NoCoins"},
+                                                          {"Colors", kPalette},
+                                                          {"buy", "Paint/Buy"}}})},
+                             {"children", json::array({{{"name", "NoCoins"}, {"active", false}},
+                                                       {{"name", "Buy"}, {"active", false}}})}},
+                        })}};
         std::string errors;
         ASSERT_TRUE(rt.load_scene_json_now(scene, "Garage", errors)) << errors;
         rt.run_frame(0.02f);
@@ -125,13 +136,16 @@ TEST(UpgradeSoundTest, EachUpgradePlaysTheBoxSound) {
     engine::Runtime rt;
     rt.log().set_stream(nullptr);
     rt.assets().add_clip("buy");
-    json scene = {{"objects", json::array({{{"name", "Menu"},
-                                            {"components", json::array({{{"type", "UpgradeSystem"},
-                                                                         {"enginePrice", {10, 20}},
-                                                                         {"boxSound", "Menu/Box"}}})},
-                                            {"children", json::array({{{"name", "Box"},
-                                                                       {"components", json::array({{{"type", "AudioSource"},
-                                                                                                    {"clip", "buy"}}})}}})}}})}};
+    json scene = {
+        {"objects",
+         json::array(
+             {{{"name", "Menu"},
+               {"components", json::array({{{"type", "UpgradeSystem"},
+                                            {"enginePrice", {10, 20}},
+                                            {"boxSound", "Menu/Box"}}})},
+               {"children", json::array({{{"name", "Box"},
+                                          {"components", json::array({{{"type", "AudioSource"},
+                                                                       {"clip", "buy"}}})}}})}}})}};
     std::string errors;
     ASSERT_TRUE(rt.load_scene_json_now(scene, "Garage", errors)) << errors;
     rt.store().set_int("Coins", 100);
@@ -151,7 +165,7 @@ TEST(UpgradeSoundTest, EachUpgradePlaysTheBoxSound) {
 // --- pictures ------------------------------------------------------------------------------
 
 class PictureTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "curbside-garage-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -161,18 +175,22 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     // A w x h picture whose pixel (x, y) is (x, y, 200).
-    std::string write_picture(const fs::path& folder, const std::string& name, int w, int h, bool jpeg = false) {
+    std::string write_picture(const fs::path& folder, const std::string& name, int w, int h,
+                              bool jpeg = false) {
         fs::create_directories(folder);
         std::vector<unsigned char> px;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) px.insert(px.end(), {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 200});
+            for (int x = 0; x < w; ++x)
+                px.insert(px.end(),
+                          {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 200});
         std::string path = (folder / name).string();
         int ok = jpeg ? stbi_write_jpg(path.c_str(), w, h, 3, px.data(), 100)
                       : stbi_write_png(path.c_str(), w, h, 3, px.data(), w * 3);
         EXPECT_NE(ok, 0);
         return path;
     }
-    std::string write_bytes(const fs::path& folder, const std::string& name, const std::string& bytes) {
+    std::string write_bytes(const fs::path& folder, const std::string& name,
+                            const std::string& bytes) {
         fs::create_directories(folder);
         std::string path = (folder / name).string();
         std::ofstream(path, std::ios::binary) << bytes;
@@ -220,15 +238,16 @@ TEST_F(PictureTest, RefusesWhatIsNoPictureOrOverTheLimits) {
         std::string file;
         std::string reason;
     };
-    for (const Case& c : {Case{write_bytes(root, "notes.png", "just some text"), "not a PNG or JPEG"},
-                          Case{truncated, "not a PNG or JPEG"},
-                          Case{(root / "half.png").string(), "cannot be decoded"},
-                          Case{write_bytes(root, "empty.png", ""), "empty"},
-                          Case{write_bytes(root, "big.png", std::string(5000, 'x')), "larger than 4096 bytes"},
-                          Case{write_picture(root, "wide.png", 65, 1), "over the limit of 64x32"},
-                          Case{write_picture(root, "tall.png", 1, 33), "over the limit of 64x32"},
-                          Case{(root / "missing.png").string(), "not a regular file"},
-                          Case{root.string(), "not a regular file"}}) {
+    for (const Case& c :
+         {Case{write_bytes(root, "notes.png", "just some text"), "not a PNG or JPEG"},
+          Case{truncated, "not a PNG or JPEG"},
+          Case{(root / "half.png").string(), "cannot be decoded"},
+          Case{write_bytes(root, "empty.png", ""), "empty"},
+          Case{write_bytes(root, "big.png", std::string(5000, 'x')), "larger than 4096 bytes"},
+          Case{write_picture(root, "wide.png", 65, 1), "over the limit of 64x32"},
+          Case{write_picture(root, "tall.png", 1, 33), "over the limit of 64x32"},
+          Case{(root / "missing.png").string(), "not a regular file"},
+          Case{root.string(), "not a regular file"}}) {
         std::string why;
         EXPECT_FALSE(sdk::decode_file(c.file, why, small)) << c.file;
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.file << ": " << why;
@@ -285,8 +304,8 @@ TEST_F(PictureTest, PlateAndAvatarFoldersLoadARealPngAndNothingElse) {
         const char* which;
         std::string folder;
     };
-    for (const Folder& f : {Folder{"plates", images.plates_folder()},
-                            Folder{"avatars", images.avatars_folder()}}) {
+    for (const Folder& f :
+         {Folder{"plates", images.plates_folder()}, Folder{"avatars", images.avatars_folder()}}) {
         SCOPED_TRACE(f.which);
         fs::create_directories(f.folder);
         auto none = images.load(f.folder, 0);
@@ -324,8 +343,10 @@ TEST_F(PictureTest, FoldersComeFromTheSettingsElseTheUsersDataFolder) {
     EXPECT_EQ(images.plates_folder(), "/sdcard/plates");
     EXPECT_EQ(images.avatars_folder(), "/home/me/.local/share/curbside/avatars");
 
-    if (old_xdg.empty()) unsetenv("XDG_DATA_HOME");
-    else setenv("XDG_DATA_HOME", old_xdg.c_str(), 1);
+    if (old_xdg.empty())
+        unsetenv("XDG_DATA_HOME");
+    else
+        setenv("XDG_DATA_HOME", old_xdg.c_str(), 1);
     setenv("HOME", old_home.c_str(), 1);
 }
 

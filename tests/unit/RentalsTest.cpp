@@ -212,8 +212,8 @@ TEST_F(Rentals, DurationsAndCompletionTextsComeFromTheSettings) {
 }
 
 TEST_F(Rentals, AnUnreadableSavedStartRestartsTheCountdownInsteadOfPaying) {
-    for (const char* saved : {"yesterday", "", "12x", "-1", "-9223372036854775808",
-                              "99999999999999999999"}) {
+    for (const char* saved :
+         {"yesterday", "", "12x", "-1", "-9223372036854775808", "99999999999999999999"}) {
         SCOPED_TRACE(saved);
         rt.store().set_string(sdk::RewardTimer::start_key("kirala4"), saved);
         EXPECT_FALSE(timer().time_expired("kirala4"));

@@ -11,7 +11,7 @@ using engine::json;
 
 // Records every hook it receives, prefixed by its object's name.
 class Probe : public engine::Component {
-public:
+  public:
     static std::vector<std::string>* journal;
     engine::ObjectRef target;
     int count = 0;
@@ -24,7 +24,9 @@ public:
     void on_destroy() override { note("destroy"); }
     void Bump(int by) { count += by; }
     static void describe(engine::Schema<Probe>& s) {
-        s.field("target", &Probe::target).field("count", &Probe::count).handler("Bump", &Probe::Bump);
+        s.field("target", &Probe::target)
+            .field("count", &Probe::count)
+            .handler("Bump", &Probe::Bump);
     }
 };
 std::vector<std::string>* Probe::journal = nullptr;
@@ -36,7 +38,7 @@ CURBSIDE_COMPONENT(Probe)
 namespace {
 
 class RuntimeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Probe::journal = &journal;
         rt.log().set_stream(nullptr);
@@ -69,7 +71,8 @@ TEST_F(RuntimeTest, LifecycleRunsCreateEnableAtLoadThenStartBeforeFirstFrame) {
     journal.clear();
     rt.find("B")->set_active(true);  // first activation creates it
     rt.run_frame(0.02f);
-    EXPECT_EQ(journal, (std::vector<std::string>{"B.create", "B.enable", "B.start", "A.frame", "B.frame"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"B.create", "B.enable", "B.start", "A.frame", "B.frame"}));
 }
 
 TEST_F(RuntimeTest, DisabledComponentGetsNoFrameStepAndDeactivationDisables) {
@@ -105,7 +108,8 @@ TEST_F(RuntimeTest, DestroyTakesEffectAtEndOfFrameAndEndsSequences) {
     rt.run_frame(0.02f);
     EXPECT_EQ(steps, after);
     // A is out of the find results at once, but still steps in the frame of the request.
-    EXPECT_EQ(journal, (std::vector<std::string>{"A.frame", "B.frame", "A.disable", "A.destroy", "B.frame"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.frame", "B.frame", "A.disable", "A.destroy",
+                                                 "B.frame"}));
 }
 
 TEST_F(RuntimeTest, SequenceWaitsFollowScaledTimeAndStopByName) {
@@ -148,8 +152,8 @@ TEST_F(RuntimeTest, SequenceRunsAtOnceToItsFirstWaitAndResumesAfterFrameSteps) {
         j.push_back("seq.end-of-frame");
     }(journal));
     rt.run_frame(0.02f);
-    EXPECT_EQ(journal, (std::vector<std::string>{"A.create", "A.enable", "seq.begin", "A.start", "A.frame",
-                                                 "seq.resumed", "seq.end-of-frame"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.create", "A.enable", "seq.begin", "A.start",
+                                                 "A.frame", "seq.resumed", "seq.end-of-frame"}));
 }
 
 TEST_F(RuntimeTest, RemovingAComponentEndsItAtEndOfFrame) {
@@ -190,9 +194,10 @@ TEST_F(RuntimeTest, SceneLoadHappensAtEndOfFrameAndKeptObjectsSurvive) {
 }
 
 TEST_F(RuntimeTest, ReferencesResolveAndDanglingOnesReadNull) {
-    load({{"objects", json::array({{{"name", "A"},
-                                    {"components", json::array({{{"type", "Probe"}, {"target", "B/C"}}})}},
-                                   {{"name", "B"}, {"children", json::array({{{"name", "C"}}})}}})}});
+    load({{"objects",
+           json::array({{{"name", "A"},
+                         {"components", json::array({{{"type", "Probe"}, {"target", "B/C"}}})}},
+                        {{"name", "B"}, {"children", json::array({{{"name", "C"}}})}}})}});
     auto* p = rt.find("A")->get<Probe>();
     EXPECT_EQ(p->target.get(), rt.find("B/C"));
     rt.destroy(rt.find("B"));
@@ -203,13 +208,14 @@ TEST_F(RuntimeTest, ReferencesResolveAndDanglingOnesReadNull) {
 
 TEST_F(RuntimeTest, ButtonBindingCallsTheHandlerWithItsArgument) {
     load({{"objects",
-           json::array({probe_object("A"),
-                        {{"name", "Btn"},
-                         {"components", json::array({{{"type", "Button"},
-                                                      {"onClick", json::array({{{"target", "A"},
-                                                                                {"component", "Probe"},
-                                                                                {"handler", "Bump"},
-                                                                                {"arg", 5}}})}}})}}})}});
+           json::array(
+               {probe_object("A"),
+                {{"name", "Btn"},
+                 {"components", json::array({{{"type", "Button"},
+                                              {"onClick", json::array({{{"target", "A"},
+                                                                        {"component", "Probe"},
+                                                                        {"handler", "Bump"},
+                                                                        {"arg", 5}}})}}})}}})}});
     auto* b = rt.find("Btn")->get<engine::Button>();
     b->click();
     b->interactable = false;
@@ -225,22 +231,33 @@ struct LoaderCase {
 
 TEST_F(RuntimeTest, LoaderRejectsBrokenScenesWithFileObjectAndFieldAndBuildsNothing) {
     auto with = [](json component) {
-        return json{{"objects", json::array({{{"name", "Root"},
-                                              {"children", json::array({{{"name", "Kid"},
-                                                                         {"components", json::array({component})}}})}}})}};
+        return json{{"objects",
+                     json::array({{{"name", "Root"},
+                                   {"children",
+                                    json::array({{{"name", "Kid"},
+                                                  {"components", json::array({component})}}})}}})}};
     };
     std::vector<LoaderCase> cases = {
-        {"unknown type", with({{"type", "Nope"}}), "object Root/Kid: unknown component type \"Nope\""},
-        {"unknown field", with({{"type", "Probe"}, {"colour", 1}}), "object Root/Kid: field Probe.colour: unknown field"},
-        {"wrong type", with({{"type", "Probe"}, {"count", "three"}}), "field Probe.count: expected an integer"},
-        {"dangling ref", with({{"type", "Probe"}, {"target", "Root/Ghost"}}), "field Probe.target: no object at \"Root/Ghost\""},
+        {"unknown type", with({{"type", "Nope"}}),
+         "object Root/Kid: unknown component type \"Nope\""},
+        {"unknown field", with({{"type", "Probe"}, {"colour", 1}}),
+         "object Root/Kid: field Probe.colour: unknown field"},
+        {"wrong type", with({{"type", "Probe"}, {"count", "three"}}),
+         "field Probe.count: expected an integer"},
+        {"dangling ref", with({{"type", "Probe"}, {"target", "Root/Ghost"}}),
+         "field Probe.target: no object at \"Root/Ghost\""},
         {"no handler",
          with({{"type", "Button"},
-               {"onClick", json::array({{{"target", "Root/Kid"}, {"component", "Button"}, {"handler", "Fly"}}})}}),
+               {"onClick",
+                json::array(
+                    {{{"target", "Root/Kid"}, {"component", "Button"}, {"handler", "Fly"}}})}}),
          "field Button.onClick: entry 0: Button has no handler \"Fly\""},
         {"wrong arg",
          with({{"type", "Button"},
-               {"onClick", json::array({{{"target", "Root/Kid"}, {"component", "Probe"}, {"handler", "Bump"}, {"arg", "x"}}})}}),
+               {"onClick", json::array({{{"target", "Root/Kid"},
+                                         {"component", "Probe"},
+                                         {"handler", "Bump"},
+                                         {"arg", "x"}}})}}),
          "the object at \"Root/Kid\" has no Probe"},
     };
     for (const auto& c : cases) {
@@ -254,11 +271,13 @@ TEST_F(RuntimeTest, LoaderRejectsBrokenScenesWithFileObjectAndFieldAndBuildsNoth
 }
 
 TEST_F(RuntimeTest, TemplateInstancesResolveTheirOwnPathsAndKeepTheirTags) {
-    rt.assets().add_template("Car", {{"name", "Car"},
-                                     {"tag", "Player"},
-                                     {"components", json::array({{{"type", "Probe"}, {"target", "Body"}}})},
-                                     {"children", json::array({{{"name", "Body"}}})}});
-    load({{"objects", json::array({{{"name", "Mine"}, {"template", "Car"}, {"position", {1, 0, 2}}}})}});
+    rt.assets().add_template(
+        "Car", {{"name", "Car"},
+                {"tag", "Player"},
+                {"components", json::array({{{"type", "Probe"}, {"target", "Body"}}})},
+                {"children", json::array({{{"name", "Body"}}})}});
+    load({{"objects",
+           json::array({{{"name", "Mine"}, {"template", "Car"}, {"position", {1, 0, 2}}}})}});
     auto* car = rt.find("Mine");
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->get<Probe>()->target.get(), rt.find("Mine/Body"));

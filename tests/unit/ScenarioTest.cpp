@@ -21,7 +21,7 @@ namespace {
 
 // Records what the runner does to it: handler calls, frames, keys and contacts.
 class ScenarioProbe : public engine::Component {
-public:
+  public:
     int count = 0;
     float speed = 0;
     std::string label;
@@ -50,10 +50,18 @@ public:
         if (input().released("Space")) k += "U";
         keys += k.empty() ? "." : k;
     }
-    void on_trigger_enter(const engine::Contact& c) override { log().info("enter " + c.other_object->name); }
-    void on_trigger_stay(const engine::Contact& c) override { log().info("stay " + c.other_object->name); }
-    void on_trigger_exit(const engine::Contact& c) override { log().info("exit " + c.other_object->name); }
-    void on_collision(const engine::Contact& c) override { log().info("collision " + c.other_object->name); }
+    void on_trigger_enter(const engine::Contact& c) override {
+        log().info("enter " + c.other_object->name);
+    }
+    void on_trigger_stay(const engine::Contact& c) override {
+        log().info("stay " + c.other_object->name);
+    }
+    void on_trigger_exit(const engine::Contact& c) override {
+        log().info("exit " + c.other_object->name);
+    }
+    void on_collision(const engine::Contact& c) override {
+        log().info("collision " + c.other_object->name);
+    }
 
     static void describe(engine::Schema<ScenarioProbe>& s) {
         s.field("count", &ScenarioProbe::count)
@@ -106,11 +114,12 @@ const char* kFixture = R"({"objects": [
 ]})";
 
 class ScenarioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rt.log().set_stream(nullptr);
         dir = fs::temp_directory_path() /
-              ("scenario-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("scenario-test-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -118,7 +127,8 @@ protected:
 
     void load_fixture() {
         std::string errors;
-        ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(kFixture), "fixture", errors)) << errors;
+        ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(kFixture), "fixture", errors))
+            << errors;
     }
 
     std::string write(const std::string& name, const std::string& text) {
@@ -162,7 +172,8 @@ TEST(ScenarioLine, SplitsWordsStringsAndComments) {
         {R"(set A P.names ["a b","c"])", {"set", "A", "P.names", R"(["a b","c"])"}},
         {R"(set A P.names ["a ]b", "c"] # list)", {"set", "A", "P.names", R"(["a ]b", "c"])"}},
         {"set A P.spot [0, [1], 5] x", {"set", "A", "P.spot", "[0, [1], 5]", "x"}},
-        {R"(set A P.b {"target": "X", "arg": [1, 2]})", {"set", "A", "P.b", R"({"target": "X", "arg": [1, 2]})"}},
+        {R"(set A P.b {"target": "X", "arg": [1, 2]})",
+         {"set", "A", "P.b", R"({"target": "X", "arg": [1, 2]})"}},
         {"", {}},
     };
     for (const auto& c : cases) {
@@ -234,7 +245,8 @@ TEST_F(ScenarioTest, MalformedLineStopsTheFileWithItsLineNumber) {
         {"key escape tap", "no key \"escape\""},
         {"key Space press", "expected down, up or tap"},
         {"echo \"open", "unterminated string"},
-        {"press Logic ScenarioProbe.Nope", "ScenarioProbe has no handler \"Nope\" (handlers: Add, SetSpeed"},
+        {"press Logic ScenarioProbe.Nope",
+         "ScenarioProbe has no handler \"Nope\" (handlers: Add, SetSpeed"},
         {"press Logic ScenarioProbe.Add", "Add takes one int argument"},
         {"press Logic ScenarioProbe.Pause 3", "Pause takes no argument"},
         {"press Logic ScenarioProbe.Add two", "the argument must be an integer"},
@@ -262,8 +274,10 @@ TEST_F(ScenarioTest, MalformedLineStopsTheFileWithItsLineNumber) {
         out.str("");
         int failed_before = runner.failed();
         int passed_before = runner.passed();
-        EXPECT_FALSE(run(std::string("# line one\n") + c.line + "\nexpect scene fixture\n")) << c.line;
-        EXPECT_NE(out.str().find("t.scn:2: error: "), std::string::npos) << c.line << ": " << out.str();
+        EXPECT_FALSE(run(std::string("# line one\n") + c.line + "\nexpect scene fixture\n"))
+            << c.line;
+        EXPECT_NE(out.str().find("t.scn:2: error: "), std::string::npos)
+            << c.line << ": " << out.str();
         EXPECT_NE(out.str().find(c.message), std::string::npos) << c.line << ": " << out.str();
         EXPECT_EQ(runner.failed(), failed_before + 1) << c.line;
         EXPECT_EQ(runner.passed(), passed_before) << c.line << " (the line after the error ran)";
@@ -290,41 +304,51 @@ TEST_F(ScenarioTest, ExpectationsPassAndFailWithClearMessages) {
     const Case cases[] = {
         {"store set int Coins 500", "expect store int Coins == 500", nullptr},
         {"store set int Coins 500", "expect store int Coins >= 500", nullptr},
-        {"store set int Coins 500", "expect store int Coins > 500", "expected store int \"Coins\" > 500, found 500"},
+        {"store set int Coins 500", "expect store int Coins > 500",
+         "expected store int \"Coins\" > 500, found 500"},
         {"store set int Coins 500", "expect store int Coins != 500", "found 500"},
         {"", "expect store int Missing == 1", "found 0 (not set)"},
         {"store set float F 0.5", "expect store int F == 0", nullptr},
         {"store set float F 0.5", "expect store int F == 1", "found 0 (it holds a float)"},
         {"store set float F 0.1", "expect store float F == 0.10000001", nullptr},
         {"store set float F 0.1", "expect store float F != 0.10000001", "found 0.1"},
-        {"store set float F 0.1", "expect store float F == 0.2", "expected store float \"F\" == 0.2, found 0.1"},
+        {"store set float F 0.1", "expect store float F == 0.2",
+         "expected store float \"F\" == 0.2, found 0.1"},
         {"store set float F 0.1", "expect store float F < 0.2", nullptr},
         {"store set string Name b", "expect store string Name < c", nullptr},
-        {"store set string Name b", "expect store string Name == \"a b\"", "expected store string \"Name\" == \"a b\", found \"b\""},
-        {"store set string Name b", "expect absent Name", "expected store key \"Name\" absent, found string \"b\""},
+        {"store set string Name b", "expect store string Name == \"a b\"",
+         "expected store string \"Name\" == \"a b\", found \"b\""},
+        {"store set string Name b", "expect absent Name",
+         "expected store key \"Name\" absent, found string \"b\""},
         {"store set int Name 5", "expect absent Name", "found int 5"},
         {"store set int Name 5\nstore delete Name", "expect absent Name", nullptr},
         {"store set int Name 5\nstore clear", "expect absent Name", nullptr},
         {"", "expect active Canvas/Title true", nullptr},
         {"", "expect active Canvas/Panel false", nullptr},
-        {"", "expect active Canvas/Panel true", "expected \"Canvas/Panel\" active, found it inactive"},
+        {"", "expect active Canvas/Panel true",
+         "expected \"Canvas/Panel\" active, found it inactive"},
         {"", "expect active Canvas/Panel/Ok true", "found it inactive under an inactive parent"},
-        {"", "expect active Canvas/Title false", "expected \"Canvas/Title\" inactive, found it active"},
+        {"", "expect active Canvas/Title false",
+         "expected \"Canvas/Title\" inactive, found it active"},
         {"", "expect active Canvas/Nope true", "found no object at \"Canvas/Nope\""},
         {"", "expect interactable Canvas/Play true", nullptr},
         {"", "expect interactable Canvas/Locked false", nullptr},
-        {"", "expect interactable Canvas/Locked true", "expected \"Canvas/Locked\" interactable, found it not interactable"},
+        {"", "expect interactable Canvas/Locked true",
+         "expected \"Canvas/Locked\" interactable, found it not interactable"},
         {"", "expect interactable Canvas/Volume true", nullptr},
         {"", "expect interactable Canvas/Name true", nullptr},
-        {"", "expect interactable Canvas/Title true", "found no Button, Slider, InputField or Toggle there"},
+        {"", "expect interactable Canvas/Title true",
+         "found no Button, Slider, InputField or Toggle there"},
         {"", "expect text Canvas/Title \"Hello\"", nullptr},
-        {"", "expect text Canvas/Title Bye", "expected text \"Bye\" on \"Canvas/Title\", found \"Hello\""},
+        {"", "expect text Canvas/Title Bye",
+         "expected text \"Bye\" on \"Canvas/Title\", found \"Hello\""},
         {"", "expect text Canvas/Label3D 3D", nullptr},
         {"", "expect text Canvas/Name Ali", nullptr},
         {"", "expect text Canvas/Play x", "found no Text, TextMesh or InputField there"},
         {"", "expect field Canvas/Volume Slider.value 0.5", nullptr},
         {"", "expect field Canvas/Volume Slider.value 0.50001", nullptr},
-        {"", "expect field Canvas/Volume Slider.value 0.6", "expected Slider.value of \"Canvas/Volume\" = 0.6, found 0.5"},
+        {"", "expect field Canvas/Volume Slider.value 0.6",
+         "expected Slider.value of \"Canvas/Volume\" = 0.6, found 0.5"},
         {"", "expect field Car BoxCollider.size [1,1,1]", nullptr},
         {"", "expect field Car BoxCollider.size \"[1, 1.00001, 1]\"", nullptr},
         {"", "expect field Car BoxCollider.size [1,2,1]", "found [1, 1, 1]"},
@@ -335,14 +359,16 @@ TEST_F(ScenarioTest, ExpectationsPassAndFailWithClearMessages) {
         {"", "expect field Canvas/Title Text.text hello", "found Hello"},
         {"", "expect field Car ScenarioProbe.count 0", "found no ScenarioProbe there"},
         {"press Logic ScenarioProbe.Say \"probe said hi\"", "expect log \"said hi\"", nullptr},
-        {"press Logic ScenarioProbe.Say \"probe said hi\"", "expect log \"said hi\" count 1", nullptr},
+        {"press Logic ScenarioProbe.Say \"probe said hi\"", "expect log \"said hi\" count 1",
+         nullptr},
         {"press Logic ScenarioProbe.Say \"probe said hi\"", "expect log \"said hi\" count 2",
          "expected 2 log lines containing \"said hi\", found 1"},
         {"", "expect log \"said hi\"", "expected a log line containing \"said hi\", found none"},
         {"", "expect log \"said hi\" count 0", nullptr},
         {"press Logic ScenarioProbe.Say \"probe said hi\"", "expect nolog \"said hi\"",
          "expected no log line containing \"said hi\", found 1"},
-        {"press Logic ScenarioProbe.Say \"probe said hi\"\nlog clear", "expect nolog \"said hi\"", nullptr},
+        {"press Logic ScenarioProbe.Say \"probe said hi\"\nlog clear", "expect nolog \"said hi\"",
+         nullptr},
         {"", "expect scene fixture", nullptr},
         {"", "expect scene giris", "expected scene \"giris\", found \"fixture\""},
         {"", "expect timescale 1", nullptr},
@@ -372,7 +398,8 @@ TEST_F(ScenarioTest, ExpectationsPassAndFailWithClearMessages) {
         }
         EXPECT_FALSE(ok);
         EXPECT_EQ(runner.failed(), failed_before + 1);
-        EXPECT_EQ(runner.passed(), passed_before + 1) << "the file goes on after a failed expectation";
+        EXPECT_EQ(runner.passed(), passed_before + 1)
+            << "the file goes on after a failed expectation";
         std::string where = "t.scn:" + std::to_string(line) + ": expected ";
         EXPECT_NE(out.str().find(where), std::string::npos) << out.str();
         EXPECT_NE(out.str().find(c.failure), std::string::npos) << out.str();
@@ -393,7 +420,7 @@ TEST_F(ScenarioTest, ResolvesEveryPathForm) {
         {"Canvas/Panel/Ok", "Canvas/Panel/Ok", nullptr},
         {"@ScenarioProbe", "Logic", nullptr},
         {"@Slider", "Canvas/Volume", nullptr},
-        {"@Button", "Canvas/Play", nullptr},  // the first active one
+        {"@Button", "Canvas/Play", nullptr},            // the first active one
         {"@Dropdown", "Canvas/Panel/Choice", nullptr},  // none active: the first inactive one
         {"@ScenarioProbe.panel", "Canvas/Panel", nullptr},
         {"@ScenarioProbe.panel/Ok", "Canvas/Panel/Ok", nullptr},
@@ -409,7 +436,8 @@ TEST_F(ScenarioTest, ResolvesEveryPathForm) {
         {"@Toggle", nullptr, "no object carries a Toggle"},
         {"@ScenarioProbe.nope", nullptr, "ScenarioProbe has no field \"nope\""},
         {"@ScenarioProbe.target", nullptr, "ScenarioProbe.target of \"Logic\" refers to nothing"},
-        {"@ScenarioProbe.items[2]", nullptr, "ScenarioProbe.items of \"Logic\" has 2 entries, no entry 2"},
+        {"@ScenarioProbe.items[2]", nullptr,
+         "ScenarioProbe.items of \"Logic\" has 2 entries, no entry 2"},
         {"@ScenarioProbe.items[x]", nullptr, "a bad entry number in \"@ScenarioProbe.items[x]\""},
         {"@ScenarioProbe.items[1", nullptr, "a bad entry number in \"@ScenarioProbe.items[1\""},
         {"@ScenarioProbe.panel/Nope", nullptr, "no object \"Nope\" below \"Canvas/Panel\""},
@@ -479,13 +507,14 @@ TEST_F(ScenarioTest, KeysGoDownAndUpOnTheNextFrames) {
 
 TEST_F(ScenarioTest, PressCallsHandlersWithEachArgumentKind) {
     load_fixture();
-    ASSERT_TRUE(run("press Logic ScenarioProbe.Add 3\n"
-                    "press @ScenarioProbe ScenarioProbe.Add -1\n"
-                    "press Logic ScenarioProbe.SetSpeed 2.5\n"
-                    "press Logic ScenarioProbe.Rename \"New name\"\n"
-                    "press Logic ScenarioProbe.Flag true\n"
-                    "press Logic ScenarioProbe.Show @Slider\n"
-                    "press Zone ScenarioProbe.Add 7\n"))
+    ASSERT_TRUE(
+        run("press Logic ScenarioProbe.Add 3\n"
+            "press @ScenarioProbe ScenarioProbe.Add -1\n"
+            "press Logic ScenarioProbe.SetSpeed 2.5\n"
+            "press Logic ScenarioProbe.Rename \"New name\"\n"
+            "press Logic ScenarioProbe.Flag true\n"
+            "press Logic ScenarioProbe.Show @Slider\n"
+            "press Zone ScenarioProbe.Add 7\n"))
         << out.str();
     EXPECT_EQ(logic()->count, 2);
     EXPECT_FLOAT_EQ(logic()->speed, 2.5f);
@@ -498,28 +527,30 @@ TEST_F(ScenarioTest, PressCallsHandlersWithEachArgumentKind) {
 
 TEST_F(ScenarioTest, ClickActsAsAPlayerWould) {
     load_fixture();
-    ASSERT_TRUE(run("click Canvas/Play\nclick Canvas/Play\nclick Canvas/Locked\n"
-                    "activate Canvas/Panel\ndeactivate Canvas\nclick Canvas/Play\n"))
+    ASSERT_TRUE(
+        run("click Canvas/Play\nclick Canvas/Play\nclick Canvas/Locked\n"
+            "activate Canvas/Panel\ndeactivate Canvas\nclick Canvas/Play\n"))
         << out.str();
     EXPECT_EQ(logic()->count, 4) << "the locked button and the inactive one do nothing";
 }
 
 TEST_F(ScenarioTest, SetWritesFieldsOfTheLiveScene) {
     load_fixture();
-    ASSERT_TRUE(run("set Canvas/Title Text.text \"New title\"\n"
-                    "set Canvas/Label3D TextMesh.text 42\n"
-                    "set Canvas/Name InputField.text \"42\"\n"
-                    "set Logic ScenarioProbe.count 7\n"
-                    "set Logic ScenarioProbe.flag true\n"
-                    "set Logic ScenarioProbe.spot [1, 2, 3]\n"
-                    "expect field Logic ScenarioProbe.spot [1, 2, 3]\n"
-                    "set Logic ScenarioProbe.items [\"Car\",\"#Manager\"]\n"
-                    "set Logic ScenarioProbe.caption @Text\n"
-                    "set Logic ScenarioProbe.names [\"a b\", \"c\"]\n"
-                    "set Logic ScenarioProbe.target @ScenarioProbe.panel/Ok\n"
-                    "set Logic ScenarioProbe.panel null\n"
-                    "expect text Canvas/Title \"New title\"\n"
-                    "expect field Logic ScenarioProbe.names \"[a b, c]\"\n"))
+    ASSERT_TRUE(
+        run("set Canvas/Title Text.text \"New title\"\n"
+            "set Canvas/Label3D TextMesh.text 42\n"
+            "set Canvas/Name InputField.text \"42\"\n"
+            "set Logic ScenarioProbe.count 7\n"
+            "set Logic ScenarioProbe.flag true\n"
+            "set Logic ScenarioProbe.spot [1, 2, 3]\n"
+            "expect field Logic ScenarioProbe.spot [1, 2, 3]\n"
+            "set Logic ScenarioProbe.items [\"Car\",\"#Manager\"]\n"
+            "set Logic ScenarioProbe.caption @Text\n"
+            "set Logic ScenarioProbe.names [\"a b\", \"c\"]\n"
+            "set Logic ScenarioProbe.target @ScenarioProbe.panel/Ok\n"
+            "set Logic ScenarioProbe.panel null\n"
+            "expect text Canvas/Title \"New title\"\n"
+            "expect field Logic ScenarioProbe.names \"[a b, c]\"\n"))
         << out.str();
     EXPECT_EQ(rt.find("Canvas/Label3D")->get<engine::TextMesh>()->text, "42");
     EXPECT_EQ(rt.find("Canvas/Name")->get<engine::InputField>()->text, "42");
@@ -536,20 +567,21 @@ TEST_F(ScenarioTest, SetWritesFieldsOfTheLiveScene) {
 
 TEST_F(ScenarioTest, ObjectCommandsMoveActivateAndRaiseContacts) {
     load_fixture();
-    ASSERT_TRUE(run("move Car 5 0 -3\n"
-                    "expect position Car 5 0 -3\n"
-                    "activate Canvas/Panel\n"
-                    "expect active Canvas/Panel/Ok true\n"
-                    "deactivate Canvas\n"
-                    "expect active Canvas/Title false\n"
-                    "contact enter Car Zone\n"
-                    "contact stay #Player Zone\n"
-                    "contact exit Car Zone\n"
-                    "collide Zone Car\n"
-                    "expect log \"enter Car\" count 1\n"
-                    "expect log \"stay Car\" count 1\n"
-                    "expect log \"exit Car\" count 1\n"
-                    "expect log \"collision Car\" count 1\n"))
+    ASSERT_TRUE(
+        run("move Car 5 0 -3\n"
+            "expect position Car 5 0 -3\n"
+            "activate Canvas/Panel\n"
+            "expect active Canvas/Panel/Ok true\n"
+            "deactivate Canvas\n"
+            "expect active Canvas/Title false\n"
+            "contact enter Car Zone\n"
+            "contact stay #Player Zone\n"
+            "contact exit Car Zone\n"
+            "collide Zone Car\n"
+            "expect log \"enter Car\" count 1\n"
+            "expect log \"stay Car\" count 1\n"
+            "expect log \"exit Car\" count 1\n"
+            "expect log \"collision Car\" count 1\n"))
         << out.str();
     EXPECT_EQ(runner.passed(), 7);
 }
@@ -558,25 +590,27 @@ TEST_F(ScenarioTest, SlideAndChooseWorkTheWidgets) {
     load_fixture();
     float told = -1;
     rt.find("Canvas/Volume")->get<engine::Slider>()->add_listener([&](float v) { told = v; });
-    ASSERT_TRUE(run("slide Canvas/Volume 2\n"
-                    "expect field Canvas/Volume Slider.value 1\n"
-                    "choose Canvas/Panel/Choice 1\n"
-                    "expect field Canvas/Panel/Choice Dropdown.value 0\n"
-                    "activate Canvas/Panel\n"
-                    "choose Canvas/Panel/Choice 1\n"
-                    "expect field Canvas/Panel/Choice Dropdown.value 1\n"))
+    ASSERT_TRUE(
+        run("slide Canvas/Volume 2\n"
+            "expect field Canvas/Volume Slider.value 1\n"
+            "choose Canvas/Panel/Choice 1\n"
+            "expect field Canvas/Panel/Choice Dropdown.value 0\n"
+            "activate Canvas/Panel\n"
+            "choose Canvas/Panel/Choice 1\n"
+            "expect field Canvas/Panel/Choice Dropdown.value 1\n"))
         << out.str();
     EXPECT_FLOAT_EQ(told, 1.0f) << "the slider's listeners hear of it, clamped";
 }
 
 TEST_F(ScenarioTest, StoreCommandsWorkBeforeAnyScene) {
-    ASSERT_TRUE(run("store set int Coins 14000\n"
-                    "store set float Volume 0.25\n"
-                    "store set string PlayerName \"Ayse K\"\n"
-                    "store set int Old 1\n"
-                    "store delete Old\n"
-                    "expect store int Coins == 14000\n"
-                    "expect absent Old\n"))
+    ASSERT_TRUE(
+        run("store set int Coins 14000\n"
+            "store set float Volume 0.25\n"
+            "store set string PlayerName \"Ayse K\"\n"
+            "store set int Old 1\n"
+            "store delete Old\n"
+            "expect store int Coins == 14000\n"
+            "expect absent Old\n"))
         << out.str();
     EXPECT_EQ(rt.store().get_int("Coins"), 14000);
     EXPECT_FLOAT_EQ(rt.store().get_float("Volume"), 0.25f);
@@ -584,17 +618,19 @@ TEST_F(ScenarioTest, StoreCommandsWorkBeforeAnyScene) {
 }
 
 TEST_F(ScenarioTest, SceneLoadsByNameOrByFileBesideTheScenario) {
-    write("tiny.json", R"({"objects": [{"name": "Only", "components": [{"type": "Text", "text": "tiny"}]}]})");
+    write("tiny.json",
+          R"({"objects": [{"name": "Only", "components": [{"type": "Text", "text": "tiny"}]}]})");
     fs::create_directories(dir / "levels");
     write("levels/other.json", R"({"objects": [{"name": "Other"}]})");
     rt.set_scenes_folder(dir.string());
     rt.set_build_list({"tiny"});
-    ASSERT_TRUE(run("scene tiny\n"
-                    "expect scene tiny\n"
-                    "expect text Only tiny\n"
-                    "scene levels/other.json\n"
-                    "expect scene other\n"
-                    "expect active Other true\n"))
+    ASSERT_TRUE(
+        run("scene tiny\n"
+            "expect scene tiny\n"
+            "expect text Only tiny\n"
+            "scene levels/other.json\n"
+            "expect scene other\n"
+            "expect active Other true\n"))
         << out.str();
     EXPECT_EQ(rt.find("Only"), nullptr) << "the file's scene replaced the other";
     std::string absolute = (dir / "tiny.json").string();
@@ -602,9 +638,12 @@ TEST_F(ScenarioTest, SceneLoadsByNameOrByFileBesideTheScenario) {
 }
 
 TEST_F(ScenarioTest, SceneErrorsNameTheProblem) {
-    write("broken.json", R"({"objects": [{"name": "A", "components": [{"type": "Text", "txet": "x"}]}]})");
+    write("broken.json",
+          R"({"objects": [{"name": "A", "components": [{"type": "Text", "txet": "x"}]}]})");
     EXPECT_FALSE(run("scene broken.json\n"));
-    EXPECT_NE(out.str().find("t.scn:1: error: scene \"broken.json\" did not load:"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("t.scn:1: error: scene \"broken.json\" did not load:"),
+              std::string::npos)
+        << out.str();
     EXPECT_NE(out.str().find("Text.txet"), std::string::npos) << out.str();
 }
 
@@ -618,12 +657,13 @@ TEST_F(ScenarioTest, EchoPrintsItsText) {
 TEST_F(ScenarioTest, ExtensionCommandsActAndExpect) {
     int ads = 0;
     std::vector<std::vector<std::string>> calls;
-    runner.add_command("ads", [&](engine::ScenarioRunner&, const std::vector<std::string>& args) -> std::string {
-        calls.push_back(args);
-        if (args.size() != 1) return "usage: ads show";
-        ++ads;
-        return "";
-    });
+    runner.add_command(
+        "ads", [&](engine::ScenarioRunner&, const std::vector<std::string>& args) -> std::string {
+            calls.push_back(args);
+            if (args.size() != 1) return "usage: ads show";
+            ++ads;
+            return "";
+        });
     runner.add_command(
         "expect ads",
         [&](engine::ScenarioRunner&, const std::vector<std::string>& args) -> std::string {
@@ -631,12 +671,14 @@ TEST_F(ScenarioTest, ExtensionCommandsActAndExpect) {
             return "expected " + args.at(0) + " ads shown, found " + std::to_string(ads);
         },
         true);
-    EXPECT_FALSE(run("ads \"show\"\nexpect ads 1\nexpect ads 2\nexpect absent X\nads\nexpect ads 1\n"));
+    EXPECT_FALSE(
+        run("ads \"show\"\nexpect ads 1\nexpect ads 2\nexpect absent X\nads\nexpect ads 1\n"));
     EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"show"}, {}}));
     EXPECT_EQ(ads, 1);
     EXPECT_EQ(runner.passed(), 2) << "its expectations count, built-in ones still work";
     EXPECT_EQ(runner.failed(), 2);
-    EXPECT_NE(out.str().find("t.scn:3: expected 2 ads shown, found 1"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("t.scn:3: expected 2 ads shown, found 1"), std::string::npos)
+        << out.str();
     EXPECT_NE(out.str().find("t.scn:5: error: usage: ads show"), std::string::npos) << out.str();
 }
 
@@ -648,6 +690,7 @@ TEST_F(ScenarioTest, CountsAddUpOverFilesAndEachFileReportsItsOwnResult) {
     EXPECT_TRUE(runner.run_file(good));
     EXPECT_EQ(runner.passed(), 5);
     EXPECT_EQ(runner.failed(), 1);
-    EXPECT_NE(out.str().find("bad.scn:1: expected store int \"A\" == 1, found 0 (not set)"), std::string::npos)
+    EXPECT_NE(out.str().find("bad.scn:1: expected store int \"A\" == 1, found 0 (not set)"),
+              std::string::npos)
         << out.str();
 }

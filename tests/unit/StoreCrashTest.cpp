@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class StoreCrashTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "curbside-crash-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -78,21 +78,20 @@ TEST_F(StoreCrashTest, AKillDuringFlushesLeavesOneWholeGeneration) {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     constexpr int kKeys = 400;
-    in_dying_child(
-        [&] {
-            engine::Log log;
-            log.set_stream(nullptr);
-            engine::Store store;
-            store.open(path_, log);
-            for (int generation = 1;; ++generation) {
-                for (int k = 0; k < kKeys; ++k) store.set_int("k" + std::to_string(k), generation);
-                store.flush();
-                if (generation == 3) {
-                    char c = 'x';
-                    (void)!write(pipe_fds[1], &c, 1);
-                }
+    in_dying_child([&] {
+        engine::Log log;
+        log.set_stream(nullptr);
+        engine::Store store;
+        store.open(path_, log);
+        for (int generation = 1;; ++generation) {
+            for (int k = 0; k < kKeys; ++k) store.set_int("k" + std::to_string(k), generation);
+            store.flush();
+            if (generation == 3) {
+                char c = 'x';
+                (void)!write(pipe_fds[1], &c, 1);
             }
-        });
+        }
+    });
     char c;
     ASSERT_EQ(read(pipe_fds[0], &c, 1), 1);
     kill(child_, SIGKILL);
@@ -105,7 +104,8 @@ TEST_F(StoreCrashTest, AKillDuringFlushesLeavesOneWholeGeneration) {
     EXPECT_TRUE(log_.lines().empty()) << log_.lines().front().text;
     int generation = store.get_int("k0");
     EXPECT_GE(generation, 3);
-    for (int k = 0; k < kKeys; ++k) ASSERT_EQ(store.get_int("k" + std::to_string(k)), generation) << "key k" << k;
+    for (int k = 0; k < kKeys; ++k)
+        ASSERT_EQ(store.get_int("k" + std::to_string(k)), generation) << "key k" << k;
 }
 
 }  // namespace

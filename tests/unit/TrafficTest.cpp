@@ -1,12 +1,12 @@
 // Traffic lights, junction sides and pedestrians: the light cycles followed frame by frame,
 // the crosswalk bookkeeping of the sides, the ragdoll fall and the population that obeys it.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
@@ -36,7 +36,9 @@ constexpr float kDt = 1.0f / 32;
 int frames(float seconds) { return static_cast<int>(std::lround(seconds / kDt)); }
 
 json lamp(const std::string& name) {
-    return {{"name", name}, {"components", json::array({{{"type", "MeshRenderer"}, {"materials", {"Body", "Glass"}}}})}};
+    return {{"name", name},
+            {"components",
+             json::array({{{"type", "MeshRenderer"}, {"materials", {"Body", "Glass"}}}})}};
 }
 
 json car_view(const std::string& name) {
@@ -66,10 +68,11 @@ json people_view(const std::string& name) {
 json side_obj(const std::string& name, json cars, json people, engine::Vec3 at = {}) {
     return {{"name", name},
             {"position", {at.x, at.y, at.z}},
-            {"components", json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {10, 1, 3}}},
-                                        {{"type", "SemaphoreMovementSide"},
-                                         {"carSemaphores", std::move(cars)},
-                                         {"peopleSemaphores", std::move(people)}}})}};
+            {"components",
+             json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {10, 1, 3}}},
+                          {{"type", "SemaphoreMovementSide"},
+                           {"carSemaphores", std::move(cars)},
+                           {"peopleSemaphores", std::move(people)}}})}};
 }
 
 bool lit(const engine::MaterialRef& m) { return m && m->keyword_enabled("_EMISSION"); }
@@ -78,7 +81,7 @@ bool lit(const engine::MaterialRef& m) { return m && m->keyword_enabled("_EMISSI
 // "C1:RY P1:R S1:---" (lamps lit: Red, Yellow, Green, Arrow; side permissions: Forward,
 // Arrow, People).
 class LightWorld {
-public:
+  public:
     Runtime rt;
 
     LightWorld() {
@@ -88,7 +91,8 @@ public:
 
     void load(json objects) {
         std::string errors;
-        ASSERT_TRUE(rt.load_scene_json_now({{"objects", std::move(objects)}}, "lights", errors)) << errors;
+        ASSERT_TRUE(rt.load_scene_json_now({{"objects", std::move(objects)}}, "lights", errors))
+            << errors;
     }
 
     template <class T>
@@ -121,9 +125,12 @@ public:
         for (const auto& n : names) {
             if (!out.empty()) out += ' ';
             out += n + ":";
-            if (auto* c = get<ViewCarSemaphore>(n)) out += car_state(*c);
-            else if (auto* p = get<ViewPeopleSemaphore>(n)) out += people_state(*p);
-            else if (auto* s = get<SemaphoreMovementSide>(n)) out += side_state(*s);
+            if (auto* c = get<ViewCarSemaphore>(n))
+                out += car_state(*c);
+            else if (auto* p = get<ViewPeopleSemaphore>(n))
+                out += people_state(*p);
+            else if (auto* s = get<SemaphoreMovementSide>(n))
+                out += side_state(*s);
         }
         return out;
     }
@@ -187,7 +194,7 @@ struct Durations {
     int max = 2;
     json fields() const {
         return {{"yellowTime", yellow}, {"greenTime", green}, {"redTime", red},
-                {"peopleTime", people}, {"flickRate", rate},   {"maxFlickCount", max}};
+                {"peopleTime", people}, {"flickRate", rate},  {"maxFlickCount", max}};
     }
     json fields_with_arrow() const {
         json f = fields();
@@ -199,7 +206,9 @@ struct Durations {
 json controller(const std::string& type, json fields) {
     fields["type"] = type;
     return {{"name", "Junction"},
-            {"components", json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {10, 1, 10}}}, fields})}};
+            {"components",
+             json::array(
+                 {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {10, 1, 10}}}, fields})}};
 }
 
 struct CycleCase {
@@ -224,7 +233,8 @@ json one_way_scene(const Durations& d) {
     f["allPeopleLights"] = {"P1"};
     // The controller comes first, so it lights its reds before the views have taken their
     // materials.
-    return {controller("OneWaySemaphoreSystem", f), car_view("C1"), people_view("P1"), side_obj("S1", {"C1"}, {"P1"})};
+    return {controller("OneWaySemaphoreSystem", f), car_view("C1"), people_view("P1"),
+            side_obj("S1", {"C1"}, {"P1"})};
 }
 
 class OneWayCycle : public ::testing::TestWithParam<CycleCase> {};
@@ -253,7 +263,8 @@ TEST_P(OneWayCycle, FollowsTheCycleTableFrameByFrame) {
     Segments got = record(w, {"C1", "P1", "S1"}, t.frame);
     EXPECT_EQ(got, t.segs) << "expected:\n" << show(t.segs) << "found:\n" << show(got);
     auto* sys = w.get<OneWaySemaphoreSystem>("Junction");
-    EXPECT_FALSE(sys->currentFlickerState) << "every blinking phase ends with the toggle state false";
+    EXPECT_FALSE(sys->currentFlickerState)
+        << "every blinking phase ends with the toggle state false";
 }
 
 INSTANTIATE_TEST_SUITE_P(Durations, OneWayCycle, ::testing::ValuesIn(kCycleCases),
@@ -286,7 +297,11 @@ json two_way_scene(const std::string& type, const Durations& d, bool block_first
     f["secondWayCarLights"] = {"C2"};
     f["allPeopleLights"] = {"P1"};
     f["blockFirstWay"] = block_first;
-    return {controller(type, f), car_view("C1"), car_view("C2"), people_view("P1"), side_obj("S1", {"C1"}, {"P1"}),
+    return {controller(type, f),
+            car_view("C1"),
+            car_view("C2"),
+            people_view("P1"),
+            side_obj("S1", {"C1"}, {"P1"}),
             side_obj("S2", {"C2"}, {"P1"})};
 }
 
@@ -383,8 +398,13 @@ json t_scene(const Durations& d) {
     f["secondWayCarLights"] = {"C2"};
     f["firstWayPeopleLights"] = {"P1"};
     f["secondWayPeopleLights"] = {"P2"};
-    return {controller("TSemaphoreSystem", f), car_view("C1"), car_view("C2"), people_view("P1"), people_view("P2"),
-            side_obj("S1", {"C1"}, {"P1"}), side_obj("S2", {"C2"}, {"P2"})};
+    return {controller("TSemaphoreSystem", f),
+            car_view("C1"),
+            car_view("C2"),
+            people_view("P1"),
+            people_view("P2"),
+            side_obj("S1", {"C1"}, {"P1"}),
+            side_obj("S2", {"C2"}, {"P2"})};
 }
 
 class TCycle : public ::testing::TestWithParam<CycleCase> {};
@@ -394,8 +414,8 @@ TEST_P(TCycle, FourPhasesWithAnnouncedPedestrianBlinking) {
     LightWorld w;
     w.load(t_scene(d));
     const int P = flick_period(d.rate);
-    auto st = [](const std::string& c1, const std::string& c2, const std::string& p1, const std::string& p2,
-                 const std::string& s1, const std::string& s2) {
+    auto st = [](const std::string& c1, const std::string& c2, const std::string& p1,
+                 const std::string& p2, const std::string& s1, const std::string& s2) {
         return "C1:" + c1 + " C2:" + c2 + " P1:" + p1 + " P2:" + p2 + " S1:" + s1 + " S2:" + s2;
     };
     Timeline t;
@@ -404,19 +424,23 @@ TEST_P(TCycle, FourPhasesWithAnnouncedPedestrianBlinking) {
         // 0: through-way green, the second crossing green with it (its blinking silent).
         t.hold(st("RY", "R", "R", "R", "---", "---"), frames(d.yellow));
         t.hold(st("G", "R", "R", "G", "F--", "--P"), frames(d.green));
-        t.blink(st("G", "R", "R", "G", "F--", "--P"), st("-", "R", "R", "-", "F--", "--P"), P, d.max);
+        t.blink(st("G", "R", "R", "G", "F--", "--P"), st("-", "R", "R", "-", "F--", "--P"), P,
+                d.max);
         t.hold(st("Y", "R", "R", "R", "---", "---"), frames(d.yellow));
         t.hold(st("R", "R", "R", "R", "---", "---"), frames(d.red));
         // 1: through-way arrow; 2: side-way arrow (the side way never gets a straight green).
         t.hold(st("RA", "R", "R", "R", "-A-", "---"), frames(d.arrow));
-        t.blink(st("RA", "R", "R", "R", "-A-", "---"), st("R", "R", "R", "R", "-A-", "---"), P, d.max);
+        t.blink(st("RA", "R", "R", "R", "-A-", "---"), st("R", "R", "R", "R", "-A-", "---"), P,
+                d.max);
         t.hold(st("R", "R", "R", "R", "---", "---"), frames(d.red));
         t.hold(st("R", "RA", "R", "R", "---", "-A-"), frames(d.arrow));
-        t.blink(st("R", "RA", "R", "R", "---", "-A-"), st("R", "R", "R", "R", "---", "-A-"), P, d.max);
+        t.blink(st("R", "RA", "R", "R", "---", "-A-"), st("R", "R", "R", "R", "---", "-A-"), P,
+                d.max);
         t.hold(st("R", "R", "R", "R", "---", "---"), frames(d.red));
         // 3: both crossings; every toggle is an event, so the sides blink along.
         t.hold(st("R", "R", "G", "G", "--P", "--P"), frames(d.people));
-        t.blink(st("R", "R", "G", "G", "--P", "--P"), st("R", "R", "-", "-", "---", "---"), P, d.max);
+        t.blink(st("R", "R", "G", "G", "--P", "--P"), st("R", "R", "-", "-", "---", "---"), P,
+                d.max);
         t.hold(st("R", "R", "R", "R", "---", "---"), frames(d.red));
     }
     Segments got = record(w, {"C1", "C2", "P1", "P2", "S1", "S2"}, t.frame);
@@ -436,8 +460,9 @@ TEST(TCycle, PhaseThreeRaisesTheGreenEventAtEveryToggle) {
     LightWorld w;
     w.load(t_scene(d));
     std::vector<std::pair<double, bool>> events;
-    w.get<ViewPeopleSemaphore>("P1")->OnPeopleGreenChanged.add(
-        [&](bool on) { events.push_back({w.rt.time().time, on}); });
+    w.get<ViewPeopleSemaphore>("P1")->OnPeopleGreenChanged.add([&](bool on) {
+        events.push_back({w.rt.time().time, on});
+    });
     // Phase 3 begins after phases 0 to 2; the first crossing is dark until then.
     auto* sys = w.get<TSemaphoreSystem>("Junction");
     while (sys->semState != 3) w.rt.run_frame(kDt);
@@ -488,25 +513,33 @@ TEST_P(MissingLights, EmptyOrUnsetLightListsSkipTheirLoopsAndTheCycleGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Controllers, MissingLights,
     ::testing::Values(
-        MissingLightsCase{"one_way_empty", "OneWaySemaphoreSystem", "peopleSemaphoreState", {},
+        MissingLightsCase{"one_way_empty",
+                          "OneWaySemaphoreSystem",
+                          "peopleSemaphoreState",
+                          {},
                           {"false", "true", "false", "true"}},
         MissingLightsCase{"one_way_unset",
                           "OneWaySemaphoreSystem",
                           "peopleSemaphoreState",
                           {"firstWayCarLights", "allPeopleLights"},
                           {"false", "true", "false", "true"}},
-        MissingLightsCase{"standard_empty", "StandardSemaphoreSystem", "semState", {},
+        MissingLightsCase{"standard_empty",
+                          "StandardSemaphoreSystem",
+                          "semState",
+                          {},
                           {"1", "2", "3", "4", "5", "0", "1", "2"}},
         MissingLightsCase{"together_arrow_unset",
                           "TogetherArrowSemaphoreSystem",
                           "semState",
                           {"firstWayCarLights", "secondWayCarLights", "allPeopleLights"},
                           {"1", "2", "3", "0", "1", "2"}},
-        MissingLightsCase{"t_junction_empty", "TSemaphoreSystem", "semState", {}, {"0", "1", "2", "3", "0", "1"}},
+        MissingLightsCase{
+            "t_junction_empty", "TSemaphoreSystem", "semState", {}, {"0", "1", "2", "3", "0", "1"}},
         MissingLightsCase{"t_junction_unset",
                           "TSemaphoreSystem",
                           "semState",
-                          {"firstWayCarLights", "secondWayCarLights", "firstWayPeopleLights", "secondWayPeopleLights"},
+                          {"firstWayCarLights", "secondWayCarLights", "firstWayPeopleLights",
+                           "secondWayPeopleLights"},
                           {"0", "1", "2", "3", "0", "1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -522,15 +555,19 @@ struct ConflictCase {
     Durations d;
 };
 
-void PrintTo(const ConflictCase& c, std::ostream* os) { *os << c.type << " blinking " << c.d.max << " x " << c.d.rate; }
+void PrintTo(const ConflictCase& c, std::ostream* os) {
+    *os << c.type << " blinking " << c.d.max << " x " << c.d.rate;
+}
 
 class NoConflict : public ::testing::TestWithParam<ConflictCase> {};
 
 TEST_P(NoConflict, PedestrianGreenNeverMeetsACarGreenYellowOrArrow) {
     const auto& c = GetParam();
     LightWorld w;
-    if (std::string(c.type) == "OneWaySemaphoreSystem") w.load(one_way_scene(c.d));
-    else w.load(two_way_scene(c.type, c.d, false));
+    if (std::string(c.type) == "OneWaySemaphoreSystem")
+        w.load(one_way_scene(c.d));
+    else
+        w.load(two_way_scene(c.type, c.d, false));
     auto* c1 = w.get<ViewCarSemaphore>("C1");
     auto* c2 = w.get<ViewCarSemaphore>("C2");
     auto* p1 = w.get<ViewPeopleSemaphore>("P1");
@@ -540,7 +577,8 @@ TEST_P(NoConflict, PedestrianGreenNeverMeetsACarGreenYellowOrArrow) {
         bool way2 = c2 && car_moves(*c2);
         bool cars = car_moves(*c1) || way2;
         bool people = people_move(*p1);
-        ASSERT_FALSE(cars && people) << "at " << w.rt.time().time << " s: " << w.state({"C1", "C2", "P1"});
+        ASSERT_FALSE(cars && people)
+            << "at " << w.rt.time().time << " s: " << w.state({"C1", "C2", "P1"});
         bool both_ways = car_moves(*c1) && way2;
         ASSERT_FALSE(both_ways) << "both ways moving at " << w.rt.time().time << " s";
         people_frames += people;
@@ -568,7 +606,8 @@ TEST(NoConflict, TJunctionCrossingsMeetOnlyTheThroughWayStraightGreen) {
     auto* p2 = w.get<ViewPeopleSemaphore>("P2");
     for (int f = 0; f < frames(600); ++f) {
         w.rt.run_frame(kDt);
-        std::string at = " at " + std::to_string(w.rt.time().time) + " s: " + w.state({"C1", "C2", "P1", "P2"});
+        std::string at =
+            " at " + std::to_string(w.rt.time().time) + " s: " + w.state({"C1", "C2", "P1", "P2"});
         ASSERT_FALSE(people_move(*p1) && (car_moves(*c1) || car_moves(*c2))) << at;
         if (people_move(*p2)) {
             ASSERT_FALSE(car_moves(*c2)) << at;
@@ -587,22 +626,37 @@ struct FieldsCase {
 
 void PrintTo(const FieldsCase& c, std::ostream* os) { *os << c.type; }
 
-const std::vector<std::string> kControllerFields = {
-    "flickType", "currentFlickCount", "currentFlickRate", "greenFlicking", "currentFlickerState", "allPeopleLights",
-    "greenTime", "yellowTime",        "redTime",          "peopleTime",    "flickRate",           "maxFlickCount",
-    "curCarLights", "peopleSemaphoreState", "firstWayCarLights"};
+const std::vector<std::string> kControllerFields = {"flickType",
+                                                    "currentFlickCount",
+                                                    "currentFlickRate",
+                                                    "greenFlicking",
+                                                    "currentFlickerState",
+                                                    "allPeopleLights",
+                                                    "greenTime",
+                                                    "yellowTime",
+                                                    "redTime",
+                                                    "peopleTime",
+                                                    "flickRate",
+                                                    "maxFlickCount",
+                                                    "curCarLights",
+                                                    "peopleSemaphoreState",
+                                                    "firstWayCarLights"};
 
 std::vector<std::string> standard_fields() {
     auto f = kControllerFields;
-    for (const char* n : {"semState", "cachedWay", "secondWayCarLights", "arrowTime", "blockFirstWay"}) f.push_back(n);
+    for (const char* n :
+         {"semState", "cachedWay", "secondWayCarLights", "arrowTime", "blockFirstWay"})
+        f.push_back(n);
     return f;
 }
 
-const std::vector<std::string> kLampFields = {"greenMat", "redMat", "greenG", "redG", "mshG", "mshR"};
+const std::vector<std::string> kLampFields = {"greenMat", "redMat", "greenG",
+                                              "redG",     "mshG",   "mshR"};
 
 std::vector<std::string> car_view_fields() {
     auto f = kLampFields;
-    for (const char* n : {"yellowMat", "arrowMat", "yellowG", "arrowG", "mshY", "mshA"}) f.push_back(n);
+    for (const char* n : {"yellowMat", "arrowMat", "yellowG", "arrowG", "mshY", "mshA"})
+        f.push_back(n);
     return f;
 }
 
@@ -620,21 +674,23 @@ INSTANTIATE_TEST_SUITE_P(
     Traffic, SceneFields,
     ::testing::Values(
         FieldsCase{"SemaphoreMovementSide",
-                   {"passersbies", "arrowMoveState", "forwardMoveState", "peopleMoveState", "flicker", "carSemaphores",
-                    "peopleSemaphores"}},
+                   {"passersbies", "arrowMoveState", "forwardMoveState", "peopleMoveState",
+                    "flicker", "carSemaphores", "peopleSemaphores"}},
         FieldsCase{"OneWaySemaphoreSystem", kControllerFields},
         FieldsCase{"StandardSemaphoreSystem", standard_fields()},
         FieldsCase{"TogetherArrowSemaphoreSystem", standard_fields()},
-        FieldsCase{"TSemaphoreSystem",
-                   {"semState", "currentFlickCount", "currentFlickRate", "greenFlicking", "currentFlickerState",
-                    "curCarLights", "firstWayCarLights", "secondWayCarLights", "firstWayPeopleLights",
-                    "secondWayPeopleLights", "greenTime", "yellowTime", "redTime", "peopleTime", "flickRate",
-                    "arrowTime", "maxFlickCount"}},
-        FieldsCase{"TLGraphicsControl", kLampFields}, FieldsCase{"ViewCarSemaphore", car_view_fields()},
+        FieldsCase{
+            "TSemaphoreSystem",
+            {"semState", "currentFlickCount", "currentFlickRate", "greenFlicking",
+             "currentFlickerState", "curCarLights", "firstWayCarLights", "secondWayCarLights",
+             "firstWayPeopleLights", "secondWayPeopleLights", "greenTime", "yellowTime", "redTime",
+             "peopleTime", "flickRate", "arrowTime", "maxFlickCount"}},
+        FieldsCase{"TLGraphicsControl", kLampFields},
+        FieldsCase{"ViewCarSemaphore", car_view_fields()},
         FieldsCase{"ViewPeopleSemaphore", kLampFields},
         FieldsCase{"NPCStats",
-                   {"anim", "rigbody", "passersby", "peopleController", "hit", "destroy", "timeToDestroy", "boundsMass",
-                    "ragdollElements", "col"}},
+                   {"anim", "rigbody", "passersby", "peopleController", "hit", "destroy",
+                    "timeToDestroy", "boundsMass", "ragdollElements", "col"}},
         FieldsCase{"EnableLights", {"myLight"}}, FieldsCase{"EnableSound", {"pSound"}},
         FieldsCase{"LightManager", {"TCrossroad", "standardCrossroad"}}),
     [](const auto& info) { return std::string(info.param.type); });
@@ -645,13 +701,20 @@ TEST(SceneFields, AFlickTypeIsWrittenByNameOrValue) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->default_text, "CarGreen");
     LightWorld w;
-    w.load({{{"name", "A"}, {"components", json::array({{{"type", "StandardSemaphoreSystem"}, {"flickType", "Arrow"}}})}},
-            {{"name", "B"}, {"components", json::array({{{"type", "StandardSemaphoreSystem"}, {"flickType", 2}}})}}});
+    w.load(
+        {{{"name", "A"},
+          {"components",
+           json::array({{{"type", "StandardSemaphoreSystem"}, {"flickType", "Arrow"}}})}},
+         {{"name", "B"},
+          {"components", json::array({{{"type", "StandardSemaphoreSystem"}, {"flickType", 2}}})}}});
     EXPECT_EQ(w.get<StandardSemaphoreSystem>("A")->flickType, FlickType::Arrow);
     EXPECT_EQ(w.get<StandardSemaphoreSystem>("B")->flickType, FlickType::PeopleGreen);
     std::string errors;
     EXPECT_FALSE(w.rt.load_scene_json_now(
-        {{"objects", {{{"name", "C"}, {"components", json::array({{{"type", "OneWaySemaphoreSystem"}, {"flickType", 3}}})}}}}},
+        {{"objects",
+          {{{"name", "C"},
+            {"components",
+             json::array({{{"type", "OneWaySemaphoreSystem"}, {"flickType", 3}}})}}}}},
         "bad", errors));
     EXPECT_NE(errors.find("flick type"), std::string::npos) << errors;
 }
@@ -660,13 +723,15 @@ TEST(SceneFields, AFlickTypeIsWrittenByNameOrValue) {
 
 TEST(LightViews, GlowSwitchesAnnounceNothingLampSwitchesTellEverySubscriber) {
     LightWorld w;
-    w.load({car_view("C1"), people_view("P1"), side_obj("S1", {"C1"}, {"P1"}), side_obj("S2", {"C1"}, {"P1"})});
+    w.load({car_view("C1"), people_view("P1"), side_obj("S1", {"C1"}, {"P1"}),
+            side_obj("S2", {"C1"}, {"P1"})});
     auto* c = w.get<ViewCarSemaphore>("C1");
     auto* p = w.get<ViewPeopleSemaphore>("P1");
     auto* s1 = w.get<SemaphoreMovementSide>("S1");
     auto* s2 = w.get<SemaphoreMovementSide>("S2");
 
-    EXPECT_EQ(LightWorld::side_state(*s1), "---") << "before the first event every permission is false";
+    EXPECT_EQ(LightWorld::side_state(*s1), "---")
+        << "before the first event every permission is false";
     c->ChangeGreen(true);
     c->ChangeArrow(true);
     p->ChangeGreen(true);
@@ -751,27 +816,29 @@ TEST(LightViews, AViewListedTwiceGetsEverySwitchTwiceWithTheSameResult) {
 // --- the crosswalk ------------------------------------------------------------------------
 
 class Crosswalk : public ::testing::Test {
-protected:
+  protected:
     LightWorld w;
     SemaphoreMovementSide* side = nullptr;
     PedestrianWalker* walker = nullptr;
 
     void SetUp() override {
         auto body = [](const std::string& name, const std::string& tag, json extra) {
-            json comps = json::array({{{"type", "CircleCollider"}, {"isTrigger", true}, {"radius", 0.4}}});
+            json comps =
+                json::array({{{"type", "CircleCollider"}, {"isTrigger", true}, {"radius", 0.4}}});
             for (auto& e : extra) comps.push_back(e);
-            return json{{"name", name}, {"tag", tag}, {"position", {0, 0, 50}}, {"components", comps}};
+            return json{
+                {"name", name}, {"tag", tag}, {"position", {0, 0, 50}}, {"components", comps}};
         };
-        json walker_obj = {{"name", "Walker"},
-                           {"tag", "People"},
-                           {"position", {0, 0, 50}},
-                           // Switched off: the tests below play its part by hand.
-                           {"components", json::array({{{"type", "Animator"}},
-                                                       {{"type", "PedestrianWalker"}, {"enabled", false}}})},
-                           {"children", json::array({body("Body", "People", json::array()),
-                                                     body("Arm", "People", json::array())})}};
-        w.load({side_obj("Side", json::array(), json::array()),
-                walker_obj,
+        json walker_obj = {
+            {"name", "Walker"},
+            {"tag", "People"},
+            {"position", {0, 0, 50}},
+            // Switched off: the tests below play its part by hand.
+            {"components", json::array({{{"type", "Animator"}},
+                                        {{"type", "PedestrianWalker"}, {"enabled", false}}})},
+            {"children", json::array({body("Body", "People", json::array()),
+                                      body("Arm", "People", json::array())})}};
+        w.load({side_obj("Side", json::array(), json::array()), walker_obj,
                 body("Statue", "People", json::array()),
                 body("Car", "Car", json::array({{{"type", "TrafficCar"}}})),
                 body("Bike", "Bcycle", json::array({{{"type", "BicycleRider"}}})),
@@ -779,10 +846,18 @@ protected:
         side = w.get<SemaphoreMovementSide>("Side");
         walker = w.get<PedestrianWalker>("Walker");
     }
-    engine::Collider& collider(const std::string& path) { return *w.rt.find(path)->get<engine::Collider>(); }
-    void enter(const std::string& p) { w.rt.physics().raise_trigger_enter(collider("Side"), collider(p)); }
-    void stay(const std::string& p) { w.rt.physics().raise_trigger_stay(collider("Side"), collider(p)); }
-    void exit(const std::string& p) { w.rt.physics().raise_trigger_exit(collider("Side"), collider(p)); }
+    engine::Collider& collider(const std::string& path) {
+        return *w.rt.find(path)->get<engine::Collider>();
+    }
+    void enter(const std::string& p) {
+        w.rt.physics().raise_trigger_enter(collider("Side"), collider(p));
+    }
+    void stay(const std::string& p) {
+        w.rt.physics().raise_trigger_stay(collider("Side"), collider(p));
+    }
+    void exit(const std::string& p) {
+        w.rt.physics().raise_trigger_exit(collider("Side"), collider(p));
+    }
     void run(float seconds) {
         for (int i = 0; i < frames(seconds); ++i) w.rt.run_frame(kDt);
     }
@@ -791,7 +866,8 @@ protected:
 TEST_F(Crosswalk, ListsWalkersInOrderOfEntryOncePerCollider) {
     enter("Walker/Body");
     enter("Walker/Arm");
-    EXPECT_EQ(side->PassersbiesOnCrosswalk(), 2) << "a walker with two colliders in the zone counts twice";
+    EXPECT_EQ(side->PassersbiesOnCrosswalk(), 2)
+        << "a walker with two colliders in the zone counts twice";
     enter("Statue");
     EXPECT_EQ(side->PassersbiesOnCrosswalk(), 2) << "\"People\" without a walker changes nothing";
     exit("Walker/Arm");
@@ -820,7 +896,8 @@ TEST_F(Crosswalk, AWalkerOnTheCrosswalkAtRedRunsAndIsReleasedOneSecondAfterLeavi
     EXPECT_FALSE(walker->insideJunction);
     EXPECT_FALSE(walker->redLight);
     EXPECT_EQ(walker->animState, sdk::kWalk) << "the walk it had before it ran resumes";
-    EXPECT_EQ(w.get<engine::Animator>("Walker")->state, sdk::kWalk) << "and is what the walker shows";
+    EXPECT_EQ(w.get<engine::Animator>("Walker")->state, sdk::kWalk)
+        << "and is what the walker shows";
 }
 
 TEST_F(Crosswalk, AnEarlierStopInsideStillClearsTheFlagsOfAWalkerThatCameBack) {
@@ -875,24 +952,30 @@ TEST_F(Crosswalk, SidesAndJunctionAreaMarkCarsAndBicyclesInsideTheJunction) {
 // --- pedestrians knocked down ----------------------------------------------------------------
 
 class Ragdoll : public ::testing::Test {
-protected:
+  protected:
     LightWorld w;
 
     static json pedestrian(const std::string& name, bool walker, bool destroy) {
-        json comps = json::array({{{"type", "CircleCollider"}, {"isTrigger", true}, {"radius", 0.4}},
-                                  {{"type", "Rigidbody"}, {"isKinematic", true}, {"mass", 70}},
-                                  {{"type", "Animator"}}});
+        json comps =
+            json::array({{{"type", "CircleCollider"}, {"isTrigger", true}, {"radius", 0.4}},
+                         {{"type", "Rigidbody"}, {"isKinematic", true}, {"mass", 70}},
+                         {{"type", "Animator"}}});
         // A walker of the template gets its path from the spawn point that creates it.
-        if (walker && name == ".") comps.push_back({{"type", "PedestrianWalker"}});
-        else if (walker) comps.push_back({{"type", "PedestrianWalker"}, {"walkPath", "Path"}, {"pathIndex", 1}});
-        else comps.push_back({{"type", "StandingPeopleController"}});
+        if (walker && name == ".")
+            comps.push_back({{"type", "PedestrianWalker"}});
+        else if (walker)
+            comps.push_back({{"type", "PedestrianWalker"}, {"walkPath", "Path"}, {"pathIndex", 1}});
+        else
+            comps.push_back({{"type", "StandingPeopleController"}});
         comps.push_back({{"type", "NPCStats"},
                          {"destroy", destroy},
                          {"timeToDestroy", 2},
                          {"boundsMass", 3},
                          {"col", {name == "." ? "." : name}}});
         auto bone = [](const std::string& n) {
-            return json{{"name", n}, {"components", json::array({{{"type", "Rigidbody"}, {"isKinematic", true}}})}};
+            return json{
+                {"name", n},
+                {"components", json::array({{{"type", "Rigidbody"}, {"isKinematic", true}}})}};
         };
         return {{"name", name == "." ? "Pedestrian" : name},
                 {"tag", "People"},
@@ -914,10 +997,17 @@ protected:
                  {"components", json::array({{{"type", "WalkPath"},
                                               {"points", {{0, 0, 0}, {0, 0, 10}}},
                                               {"spawnPoints", {"Spawn0", "Spawn1"}}}})}},
-                spawn("Spawn0"), spawn("Spawn1"), pedestrian("Walker", true, true), pedestrian("Keeper", true, false),
+                spawn("Spawn0"),
+                spawn("Spawn1"),
+                pedestrian("Walker", true, true),
+                pedestrian("Keeper", true, false),
                 pedestrian("Stander", false, true),
-                {{"name", "Car"}, {"tag", "Car"}, {"components", json::array({{{"type", "BoxCollider"}}})}},
-                {{"name", "Player"}, {"tag", "Player"}, {"components", json::array({{{"type", "BoxCollider"}}})}}});
+                {{"name", "Car"},
+                 {"tag", "Car"},
+                 {"components", json::array({{{"type", "BoxCollider"}}})}},
+                {{"name", "Player"},
+                 {"tag", "Player"},
+                 {"components", json::array({{{"type", "BoxCollider"}}})}}});
     }
     void hit(const std::string& who, const std::string& by = "Car") {
         w.rt.physics().raise_trigger_enter(*w.rt.find(by)->get<engine::Collider>(),
@@ -949,8 +1039,10 @@ TEST_F(Ragdoll, ACarKnocksAWalkerDownOnceAndItIsReplacedAfterTheDelay) {
     for (const auto& b : npc->ragdollElements) EXPECT_FALSE(b->isKinematic);
     hit("Walker");  // a second car: nothing more
     w.rt.run_frame(kDt);
-    EXPECT_EQ(w.rt.find("Walker")->get<engine::Collider>(), nullptr) << "standing colliders removed";
-    EXPECT_EQ(w.rt.find("Walker")->get<engine::Rigidbody>(), nullptr) << "the standing body removed";
+    EXPECT_EQ(w.rt.find("Walker")->get<engine::Collider>(), nullptr)
+        << "standing colliders removed";
+    EXPECT_EQ(w.rt.find("Walker")->get<engine::Rigidbody>(), nullptr)
+        << "the standing body removed";
     EXPECT_NE(w.rt.find("Walker/Hips")->get<engine::Rigidbody>(), nullptr);
 
     auto* spawn = w.get<SpawnPoint>("Spawn1");
@@ -1000,7 +1092,8 @@ TEST_P(StrayWalker, IsRemovedWithoutAReplacementWhenNoSpawnPointStandsAtItsIndex
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, StrayWalker,
-                         ::testing::Values(StrayCase{"past_the_list", 2, true}, StrayCase{"negative", -1, true},
+                         ::testing::Values(StrayCase{"past_the_list", 2, true},
+                                           StrayCase{"negative", -1, true},
                                            StrayCase{"no_walk_path", 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -1042,25 +1135,27 @@ TEST(KeyToggles, ReleasingPSwitchesLightAndSoundAndTwiceRestoresThem) {
 // --- the population obeys the sides ----------------------------------------------------------
 
 class Streets : public ::testing::Test {
-protected:
+  protected:
     LightWorld w;
     SemaphoreMovementSide* side = nullptr;
 
     void SetUp() override {
         w.load({side_json(),
                 {{"name", "Path"},
-                 {"components", json::array({{{"type", "WalkPath"},
-                                              {"points", {{-12, 0, 0}, {-7, 0, 0}, {7, 0, 0}, {12, 0, 0}}},
-                                              {"crossings", {1}}}})}},
+                 {"components",
+                  json::array({{{"type", "WalkPath"},
+                                {"points", {{-12, 0, 0}, {-7, 0, 0}, {7, 0, 0}, {12, 0, 0}}},
+                                {"crossings", {1}}}})}},
                 {{"name", "Walker"},
                  {"tag", "People"},
                  {"position", {-12, 0, 0}},
-                 {"components", json::array({{{"type", "CircleCollider"}, {"isTrigger", true}, {"radius", 0.4}},
-                                             {{"type", "PedestrianWalker"},
-                                              {"walkPath", "Path"},
-                                              {"pointIndex", 1},
-                                              {"moveSpeed", 2},
-                                              {"runSpeed", 4}}})}},
+                 {"components",
+                  json::array({{{"type", "CircleCollider"}, {"isTrigger", true}, {"radius", 0.4}},
+                               {{"type", "PedestrianWalker"},
+                                {"walkPath", "Path"},
+                                {"pointIndex", 1},
+                                {"moveSpeed", 2},
+                                {"runSpeed", 4}}})}},
                 {{"name", "Lane"},
                  {"components", json::array({{{"type", "TrafficLane"},
                                               {"points", {{0, 0, 40}, {0, 0, 10}, {0, 0, -40}}},
@@ -1075,16 +1170,20 @@ protected:
                                               {"stops", {1}},
                                               {"stopSides", {"Side"}},
                                               {"stopTurning", {true}}}})}},
-                car("Car", "Lane", 0), car("Turner", "TurnLane", 3)});
+                car("Car", "Lane", 0),
+                car("Turner", "TurnLane", 3)});
         side = w.get<SemaphoreMovementSide>("Side");
     }
     static json side_json() { return side_obj("Side", json::array(), json::array()); }
     static json car(const std::string& name, const std::string& lane, float x) {
-        return {{"name", name},
-                {"tag", "Car"},
-                {"position", {x, 0, 40}},
-                {"components", json::array({{{"type", "BoxCollider"}, {"size", {2, 1, 4}}},
-                                            {{"type", "TrafficCar"}, {"lane", lane}, {"pointIndex", 1}, {"maxSpeed", 10}}})}};
+        return {
+            {"name", name},
+            {"tag", "Car"},
+            {"position", {x, 0, 40}},
+            {"components",
+             json::array(
+                 {{{"type", "BoxCollider"}, {"size", {2, 1, 4}}},
+                  {{"type", "TrafficCar"}, {"lane", lane}, {"pointIndex", 1}, {"maxSpeed", 10}}})}};
     }
     void run(float seconds) {
         for (int i = 0; i < frames(seconds); ++i) w.rt.run_frame(kDt);
@@ -1153,7 +1252,8 @@ TEST_F(Streets, ACarBehindKeepsItsDistanceAndBothGoOnGreen) {
     w.rt.find("Turner")->set_position({0, 0, 60});
     w.get<TrafficCar>("Turner")->lane = engine::Ref<TrafficLane>(w.get<TrafficLane>("Lane"));
     w.get<TrafficCar>("Turner")->pointIndex = 0;
-    w.get<TrafficLane>("Lane")->points.insert(w.get<TrafficLane>("Lane")->points.begin(), engine::Vec3{0, 0, 60});
+    w.get<TrafficLane>("Lane")->points.insert(w.get<TrafficLane>("Lane")->points.begin(),
+                                              engine::Vec3{0, 0, 60});
     w.get<TrafficLane>("Lane")->stops = {2};
     w.get<TrafficCar>("Car")->pointIndex = 2;
     run(8);
@@ -1197,19 +1297,24 @@ TEST(City, FiveMinutesOfTrafficWithoutARedLightRunOrAConflictingGreen) {
     auto& population = sdk::Population::of(rt);
     std::vector<std::string> breaches;
     std::map<std::string, int> entries;
-    population.on_junction_entry = [&](engine::SceneObject& car, const sdk::CrossingSide& s, bool turning) {
+    population.on_junction_entry = [&](engine::SceneObject& car, const sdk::CrossingSide& s,
+                                       bool turning) {
         ++entries[car.path()];
         auto& side = dynamic_cast<const SemaphoreMovementSide&>(s);
         bool lit = false;
-        for (const auto& l : side.carSemaphores) lit = lit || (turning ? said.arrow[l.get()] : said.green[l.get()]);
-        if (!lit) breaches.push_back(car.path() + " entered at " + std::to_string(rt.time().time) + " s");
+        for (const auto& l : side.carSemaphores)
+            lit = lit || (turning ? said.arrow[l.get()] : said.green[l.get()]);
+        if (!lit)
+            breaches.push_back(car.path() + " entered at " + std::to_string(rt.time().time) + " s");
     };
     population.on_crossing_start = [&](engine::SceneObject& walker, const sdk::CrossingSide* s) {
         auto* side = dynamic_cast<const SemaphoreMovementSide*>(s);
         bool green = false;
         if (side)
             for (const auto& l : side->peopleSemaphores) green = green || said.people[l.get()];
-        if (!green) breaches.push_back(walker.path() + " crossed at " + std::to_string(rt.time().time) + " s");
+        if (!green)
+            breaches.push_back(walker.path() + " crossed at " + std::to_string(rt.time().time) +
+                               " s");
     };
 
     // Every junction: a pedestrian light out of red never meets a car light out of red, except
@@ -1221,7 +1326,8 @@ TEST(City, FiveMinutesOfTrafficWithoutARedLightRunOrAConflictingGreen) {
         ViewPeopleSemaphore* beside_straight_green = nullptr;
     };
     std::vector<Junction> junctions;
-    for (const char* name : {"OneWayJunction", "StandardJunction", "TogetherArrowJunction", "TJunction"}) {
+    for (const char* name :
+         {"OneWayJunction", "StandardJunction", "TogetherArrowJunction", "TJunction"}) {
         Junction j;
         rt.find(name)->get_all_in_children(j.cars);
         rt.find(name)->get_all_in_children(j.people);
@@ -1237,16 +1343,21 @@ TEST(City, FiveMinutesOfTrafficWithoutARedLightRunOrAConflictingGreen) {
             for (auto* p : j.people) {
                 if (!people_move(*p)) continue;
                 for (auto* c : j.cars) {
-                    bool straight_only = lit(c->greenMat) && !lit(c->arrowMat) && !lit(c->yellowMat);
-                    bool blinking_straight = !lit(c->redMat) && !lit(c->yellowMat) && !lit(c->arrowMat);
-                    if (p == j.beside_straight_green && (straight_only || blinking_straight)) continue;
-                    ASSERT_FALSE(car_moves(*c)) << c->object().path() << " moves beside " << p->object().path()
-                                                << " at " << rt.time().time << " s";
+                    bool straight_only =
+                        lit(c->greenMat) && !lit(c->arrowMat) && !lit(c->yellowMat);
+                    bool blinking_straight =
+                        !lit(c->redMat) && !lit(c->yellowMat) && !lit(c->arrowMat);
+                    if (p == j.beside_straight_green && (straight_only || blinking_straight))
+                        continue;
+                    ASSERT_FALSE(car_moves(*c))
+                        << c->object().path() << " moves beside " << p->object().path() << " at "
+                        << rt.time().time << " s";
                 }
             }
         }
     }
-    for (const auto& v : population.violations()) ADD_FAILURE() << v.who << " " << v.what << " at " << v.time;
+    for (const auto& v : population.violations())
+        ADD_FAILURE() << v.who << " " << v.what << " at " << v.time;
     for (const auto& b : breaches) ADD_FAILURE() << b;
     // The rules were put to the test: cars waited and went, walkers waited and crossed.
     EXPECT_GT(population.junction_entries, 50);
