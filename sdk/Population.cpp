@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Physics.hpp"
 #include "sdk/TrafficVehicles.hpp"
 
 namespace sdk {
@@ -119,14 +120,40 @@ void Population::refresh_vehicles() const {
     for (engine::Component* v : vehicles_) place_vehicle(v);
 }
 
+bool Population::players_gone() const {
+    for (const PlacedPlayer& p : players_)
+        if (p.collider.get() != p.listed) return true;
+    return false;
+}
+
+void Population::refresh_players() const {
+    std::int64_t now = frame();
+    if (now < 0 || (now == players_frame_ && !players_gone())) return;
+    players_frame_ = now;
+    // Erasing compares pointers only, so a player's car destroyed since is never read.
+    for (const PlacedPlayer& p : players_) vehicle_cells_.erase(p.cell, p.listed);
+    players_.clear();
+    for (engine::SceneObject* o : runtime_->find_all_with_tag("Player")) {
+        auto* collider = o->get<engine::Collider>();
+        if (!collider || !collider->is_active_and_enabled()) continue;
+        std::uint64_t cell = vehicle_cells_.cell_of(o->position());
+        vehicle_cells_.insert(cell, collider);
+        players_.push_back({engine::Ref<engine::Collider>(collider), collider, cell});
+    }
+}
+
 std::span<engine::Component* const> Population::vehicles_near(engine::Vec3 point,
                                                               float reach) const {
     refresh_vehicles();
+    refresh_players();
     vehicle_candidates_.clear();
-    if (!vehicle_cells_.around(point, reach,
-                               [this](engine::Component* v) { vehicle_candidates_.push_back(v); }))
-        return vehicles_;
-    return vehicle_candidates_;
+    if (vehicle_cells_.around(point, reach,
+                              [this](engine::Component* v) { vehicle_candidates_.push_back(v); }))
+        return vehicle_candidates_;
+    if (players_.empty()) return vehicles_;
+    all_vehicles_ = vehicles_;
+    for (const PlacedPlayer& p : players_) all_vehicles_.push_back(p.listed);
+    return all_vehicles_;
 }
 
 void Population::vehicle_moved(engine::Component* v) {

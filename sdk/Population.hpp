@@ -16,9 +16,14 @@
 #include <vector>
 
 #include "engine/Component.hpp"
+#include "engine/Refs.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
 #include "sdk/PopulationCells.hpp"
+
+namespace engine {
+class Collider;
+}
 
 namespace sdk {
 
@@ -68,6 +73,10 @@ public:
     // Every vehicle closer than `reach` to the point in the ground plane, and maybe a few
     // more. Valid until the next call. Vehicle positions are read again once a frame; a
     // vehicle that moves itself during the frame says so with vehicle_moved.
+    //
+    // The player's cars are among them too, each by its collider: every active object tagged
+    // "Player" with an enabled collider, looked up and placed once a frame (and again when
+    // one of them has gone since).
     std::span<engine::Component* const> vehicles_near(engine::Vec3 point, float reach) const;
     void vehicle_moved(engine::Component* v);
 
@@ -89,6 +98,8 @@ private:
     void refresh_sides() const;
     void refresh_vehicles() const;
     void place_vehicle(engine::Component* v) const;
+    void refresh_players() const;
+    bool players_gone() const;
 
     engine::Runtime* runtime_ = nullptr;
     std::vector<CrossingSide*> sides_;
@@ -109,6 +120,17 @@ private:
     mutable bool vehicles_dirty_ = true;
     mutable std::int64_t vehicles_frame_ = -1;
     mutable std::vector<engine::Component*> vehicle_candidates_;
+
+    // The player's cars listed in vehicle_cells_ this frame, by collider, and where. Weak
+    // handles tell when one went: a scene can be replaced between two frames.
+    struct PlacedPlayer {
+        engine::Ref<engine::Collider> collider;
+        engine::Component* listed;
+        std::uint64_t cell;
+    };
+    mutable std::vector<PlacedPlayer> players_;
+    mutable std::int64_t players_frame_ = -1;
+    mutable std::vector<engine::Component*> all_vehicles_;  // vehicles_ and the players'
 };
 
 // The first component of type T on the object or its nearest ancestor that has one.

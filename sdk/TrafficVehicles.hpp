@@ -40,8 +40,8 @@ private:
 };
 
 // Something that drives along a lane, keeps its distance to any vehicle in front of it (lanes
-// share roads, so that is whatever vehicle is ahead, on any lane) and waits at stop lines until
-// its driving decision lets it into the junction.
+// share roads, so that is whatever vehicle is ahead, on any lane, the player's car included)
+// and waits at stop lines until its driving decision lets it into the junction.
 class LaneFollower : public engine::Component {
 public:
     engine::Ref<TrafficLane> lane;
