@@ -145,6 +145,7 @@ struct Physics::Impl : b2ContactListener {
         Pose written;  // what the last step left on the object
         float mass_applied = -1;
         bool mass_dirty = true;
+        std::set<std::uint64_t> colliders;  // ids of the colliders whose fixtures it carries
     };
     struct StaticEntry {
         b2Body* body = nullptr;
@@ -157,8 +158,14 @@ struct Physics::Impl : b2ContactListener {
         bool held = false;
     };
 
-    Impl() : world(b2Vec2(0, 0)) { world.SetContactListener(this); }
+    explicit Impl(Runtime& rt) : runtime(rt), world(b2Vec2(0, 0)) { world.SetContactListener(this); }
 
+    Runtime& runtime;
+    // The hierarchy generation at which every live collider (not being removed) was last
+    // known to sit on the body owner_of gives it. While the runtime still reports it, only
+    // bodies coming or going can move a collider, and those touch only their own subtree, so
+    // nothing has to walk the object tree again.
+    std::uint64_t owners_synced = ~std::uint64_t{0};
     b2World world;
     std::uint64_t next_id = 1;
     std::uint64_t steps = 0;
@@ -235,7 +242,9 @@ struct Physics::Impl : b2ContactListener {
         const Collider& c = *e.collider;
         e.owner = owner_of(c);
         if (e.owner) {
-            e.body = bodies.at(e.owner).body;
+            BodyEntry& b = bodies.at(e.owner);
+            e.body = b.body;
+            b.colliders.insert(id);
         } else {
             e.static_of = &c.object();
             e.body = acquire_static(c.object());
@@ -262,11 +271,14 @@ struct Physics::Impl : b2ContactListener {
         if (e.owner) bodies.at(e.owner).mass_dirty = true;
     }
 
-    void detach(ColliderEntry& e) {
+    void detach(std::uint64_t id, ColliderEntry& e) {
         if (e.fixture) e.body->DestroyFixture(e.fixture);
         if (e.owner) {
             auto it = bodies.find(e.owner);
-            if (it != bodies.end()) it->second.mass_dirty = true;
+            if (it != bodies.end()) {
+                it->second.mass_dirty = true;
+                it->second.colliders.erase(id);
+            }
         } else if (e.static_of) {
             release_static(e.static_of);
         }
@@ -277,14 +289,41 @@ struct Physics::Impl : b2ContactListener {
         e.static_of = nullptr;
     }
 
+    bool owners_in_sync() const { return owners_synced == runtime.hierarchy_generation(); }
+
     // Puts every collider on the body it now belongs to (after a body came or went).
     void reattach_all() {
         for (auto& [id, e] : colliders) {
             if (e.alive.expired() || e.removing) continue;
             if (e.body && owner_of(*e.collider) == e.owner) continue;
-            detach(e);
+            detach(id, e);
             attach(id, e);
         }
+        owners_synced = runtime.hierarchy_generation();
+    }
+
+    // As reattach_all, for the given colliders only (in id order, as reattach_all goes).
+    void reattach(const std::set<std::uint64_t>& ids) {
+        for (std::uint64_t id : ids) {
+            auto it = colliders.find(id);
+            if (it == colliders.end()) continue;
+            ColliderEntry& e = it->second;
+            if (e.alive.expired() || e.removing) continue;
+            if (e.body && owner_of(*e.collider) == e.owner) continue;
+            detach(id, e);
+            attach(id, e);
+        }
+    }
+
+    // The registered colliders on `root` and below: the only ones a body added to `root` can
+    // take over.
+    void colliders_under(const SceneObject& root, std::set<std::uint64_t>& out) const {
+        for (const auto& comp : root.components()) {
+            auto* c = dynamic_cast<const Collider*>(comp.get());
+            if (!c) continue;
+            if (std::uint64_t id = registered_id(*c)) out.insert(id);
+        }
+        for (const auto& child : root.children()) colliders_under(*child, out);
     }
 
     void apply_mass(BodyEntry& b) {
@@ -312,7 +351,7 @@ struct Physics::Impl : b2ContactListener {
                 continue;
             }
             std::uint64_t id = it->first;
-            detach(it->second);
+            detach(id, it->second);
             std::erase_if(overlaps, [id](const auto& p) {
                 return p.first.first == id || p.first.second == id;
             });
@@ -327,7 +366,7 @@ struct Physics::Impl : b2ContactListener {
             }
             std::uint64_t id = it->first;
             for (auto& [cid, e] : colliders)
-                if (e.owner == id) detach(e);
+                if (e.owner == id) detach(cid, e);
             world.DestroyBody(it->second.body);
             std::erase_if(body_ids, [id](const auto& p) { return p.second == id; });
             it = bodies.erase(it);
@@ -347,17 +386,19 @@ struct Physics::Impl : b2ContactListener {
             }
         }
         // Fields set by code (size, trigger flag, centre) and reparenting show up here.
+        bool owners_known = owners_in_sync();
         for (auto& [id, e] : colliders) {
-            std::uint64_t owner = owner_of(*e.collider);
+            std::uint64_t owner = owners_known ? e.owner : owner_of(*e.collider);
             bool rebuild = owner != e.owner || !e.body;
             if (!rebuild) {
                 auto key = shape_key(*e.collider, frame_object(e, owner));
                 rebuild = key && !key->same(e.key);
             }
             if (!rebuild) continue;
-            detach(e);
+            detach(id, e);
             attach(id, e);
         }
+        owners_synced = runtime.hierarchy_generation();
         for (auto& [id, b] : bodies)
             if (b.mass_dirty || b.mass_applied != b.rb->mass) apply_mass(b);
 
@@ -569,7 +610,7 @@ struct Physics::Impl : b2ContactListener {
     }
 };
 
-Physics::Physics(Runtime&) : impl_(std::make_unique<Impl>()) {}
+Physics::Physics(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {}
 
 Physics::~Physics() {
     for (auto& [id, e] : impl_->colliders)
@@ -653,7 +694,7 @@ void Physics::remove_collider(Collider& c) {
 
     it = im.colliders.find(id);
     if (it == im.colliders.end()) return;
-    im.detach(it->second);
+    im.detach(id, it->second);
     im.colliders.erase(it);
     im.collider_ids.erase(&c);
 }
@@ -680,7 +721,13 @@ void Physics::add_body(Rigidbody& b) {
     e.written = pose;
     b.body = e.body;
     im.body_ids[&b] = id;
-    im.reattach_all();
+    if (im.owners_in_sync()) {
+        std::set<std::uint64_t> under;
+        im.colliders_under(b.object(), under);
+        im.reattach(under);
+    } else {
+        im.reattach_all();
+    }
     im.apply_mass(e);
 }
 
@@ -694,11 +741,16 @@ void Physics::remove_body(Rigidbody& b) {
     if (it == im.bodies.end()) return;
     b2Body* body = it->second.body;
     b.body = nullptr;
-    for (auto& [cid, e] : im.colliders)
-        if (e.owner == id) im.detach(e);
+    bool in_sync = im.owners_in_sync();
+    std::set<std::uint64_t> carried = std::move(it->second.colliders);
+    for (std::uint64_t cid : carried) im.detach(cid, im.colliders.at(cid));
     im.world.DestroyBody(body);
     im.bodies.erase(it);
-    im.reattach_all();
+    // Only the colliders it carried lost their body; the others still sit where they belong.
+    if (in_sync)
+        im.reattach(carried);
+    else
+        im.reattach_all();
 }
 
 // --- components -----------------------------------------------------------------------------

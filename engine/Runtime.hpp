@@ -11,6 +11,7 @@
 //   5. timed sequences whose waits are over resume; then end-of-frame waits
 //   6. removals and destroys take effect; then a requested scene load does
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -140,7 +141,14 @@ public:
     void shutdown();
 
     // Called by components and objects; not for game code.
-    void hierarchy_changed() { order_dirty_ = true; }
+    void hierarchy_changed() {
+        order_dirty_ = true;
+        ++hierarchy_generation_;
+    }
+    // Rises with every hierarchy_changed() (a parent, the components or the activity of an
+    // object changed), so a reader that kept something derived from the object tree knows
+    // when to look again: physics keeps which rigid body each collider belongs to.
+    std::uint64_t hierarchy_generation() const { return hierarchy_generation_; }
     void schedule_removal(Component* c);
 
 private:
@@ -181,6 +189,7 @@ private:
     // Components of order_ that have not started yet, in that order.
     std::vector<std::weak_ptr<Component>> unstarted_;
     bool order_dirty_ = true;
+    std::uint64_t hierarchy_generation_ = 0;
     std::vector<std::weak_ptr<Component>> removals_;
     std::vector<std::weak_ptr<SceneObject>> destroys_;
 };
