@@ -457,4 +457,204 @@ TEST_F(PhysicsTest, BodyMassFollowsField) {
     EXPECT_NEAR(static_cast<b2Body*>(rb.body)->GetMass(), 2, 1e-3);
 }
 
+// The body whose fixtures carry the object's collider (a static one for scenery).
+b2Body* carrier(SceneObject& o) {
+    auto* f = static_cast<b2Fixture*>(o.get<Collider>()->fixture);
+    return f ? f->GetBody() : nullptr;
+}
+b2Body* body_of(Rigidbody& rb) { return static_cast<b2Body*>(rb.body); }
+
+TEST_F(PhysicsTest, ColliderMovedToAnotherParentSitsOnThatParentsBody) {
+    struct Case {
+        const char* name;
+        // Moves the shell from car A; returns the body it must end up on (null: scenery).
+        std::function<Rigidbody*(Runtime&, SceneObject& shell, Rigidbody& a, Rigidbody& b)> move;
+    };
+    const std::vector<Case> cases = {
+        {"under another body",
+         [](Runtime&, SceneObject& s, Rigidbody&, Rigidbody& b) {
+             s.set_parent(&b.object());
+             return &b;
+         }},
+        {"out into the scenery",
+         [](Runtime&, SceneObject& s, Rigidbody&, Rigidbody&) -> Rigidbody* {
+             s.set_parent(nullptr);
+             return nullptr;
+         }},
+        // A body coming or going elsewhere right after the move must not leave it behind.
+        {"under another body, then an unrelated body comes",
+         [](Runtime& r, SceneObject& s, Rigidbody&, Rigidbody& b) {
+             s.set_parent(&b.object());
+             r.create_object("Other").add<Rigidbody>();
+             return &b;
+         }},
+        {"under another body, then its old body goes",
+         [](Runtime&, SceneObject& s, Rigidbody& a, Rigidbody& b) {
+             s.set_parent(&b.object());
+             a.set_enabled(false);
+             return &b;
+         }},
+        {"out into the scenery, then its old body goes",
+         [](Runtime&, SceneObject& s, Rigidbody& a, Rigidbody&) -> Rigidbody* {
+             s.set_parent(nullptr);
+             a.set_enabled(false);
+             return nullptr;
+         }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Runtime r;
+        SceneObject& car_a = r.create_object("A");
+        auto& a = car_a.add<Rigidbody>();
+        SceneObject& car_b = r.create_object("B");
+        car_b.local_position = {10, 0, 0};
+        auto& b = car_b.add<Rigidbody>();
+        b.isKinematic = true;
+        b.velocity = {5, 0, 0};
+        SceneObject& shell = r.create_object("Shell", &car_a);
+        shell.add<BoxCollider>();
+        r.run_frame(0.02f);
+        ASSERT_EQ(carrier(shell), body_of(a));
+
+        Rigidbody* want = tc.move(r, shell, a, b);
+        for (int i = 0; i < 3; ++i) r.run_frame(0.02f);
+
+        EXPECT_EQ(shell.get<Collider>()->attached_body(), want);
+        ASSERT_NE(carrier(shell), nullptr);
+        if (want)
+            EXPECT_EQ(carrier(shell), body_of(*want));
+        else
+            EXPECT_EQ(carrier(shell)->GetType(), b2_staticBody);
+        // The fixture sits where the shell is, whichever body carries it.
+        b2AABB box = static_cast<b2Fixture*>(shell.get<Collider>()->fixture)->GetAABB(0);
+        EXPECT_NEAR(box.GetCenter().x, shell.position().x, 1e-3);
+    }
+}
+
+TEST_F(PhysicsTest, BodyAddedAboveTakesOverOnlyTheCollidersBelowIt) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> bodies_on;  // in this order, after the first step
+        const char* leaf_on;                 // the object whose body carries the leaf
+        bool added = false;  // else there from the start, disabled, and enabled then
+    };
+    const std::vector<Case> cases = {
+        {"on the grandparent", {"Top"}, "Top"},
+        {"grandparent, then parent", {"Top", "Top/Mid"}, "Top/Mid"},
+        {"parent, then grandparent", {"Top/Mid", "Top"}, "Top/Mid"},
+        {"on the leaf itself", {"Top", "Top/Mid/Leaf"}, "Top/Mid/Leaf"},
+        {"added to the grandparent", {"Top"}, "Top", true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Runtime r;
+        SceneObject& top = r.create_object("Top");
+        SceneObject& mid = r.create_object("Mid", &top);
+        SceneObject& leaf = r.create_object("Leaf", &mid);
+        leaf.local_position = {0, 0, 3};
+        leaf.add<BoxCollider>();
+        SceneObject& beside = r.create_object("Beside");
+        beside.add<BoxCollider>();
+        if (!tc.added)
+            for (const char* path : tc.bodies_on) r.find(path)->add<Rigidbody>().set_enabled(false);
+        r.run_frame(0.02f);
+        b2Body* beside_body = carrier(beside);
+
+        for (const char* path : tc.bodies_on) {
+            if (tc.added)
+                r.find(path)->add<Rigidbody>();
+            else
+                r.find(path)->get<Rigidbody>()->set_enabled(true);
+            // Moved over at once, not at the next step.
+            EXPECT_EQ(carrier(leaf), body_of(*leaf.get<Collider>()->attached_body()));
+        }
+        Rigidbody* want = r.find(tc.leaf_on)->get<Rigidbody>();
+        EXPECT_EQ(carrier(leaf), body_of(*want));
+        r.run_frame(0.02f);
+        EXPECT_EQ(carrier(leaf), body_of(*want));
+        EXPECT_EQ(carrier(beside), beside_body);
+        EXPECT_EQ(carrier(beside)->GetType(), b2_staticBody);
+    }
+}
+
+TEST_F(PhysicsTest, StillTriggerMovedByCodeEntersAndLeaves) {
+    struct Case {
+        const char* name;
+        bool zone_moves;  // else the solid moves into the zone
+        Body zone_body, post_body;
+    };
+    const std::vector<Case> cases = {
+        {"scenery zone moves onto scenery", true, Body::None, Body::None},
+        {"scenery moves into scenery zone", false, Body::None, Body::None},
+        {"kinematic zone moves onto a kinematic body", true, Body::Kinematic, Body::Kinematic},
+        {"kinematic body moves into scenery zone", false, Body::None, Body::Kinematic},
+        {"scenery zone moves onto a kinematic body", true, Body::None, Body::Kinematic},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true, tc.zone_body);
+        SceneObject& post = make("Post", {6, 0, 0}, {1, 1, 1}, false, tc.post_body);
+        SceneObject& mover = tc.zone_moves ? zone : post;
+        Vec3 home = mover.local_position;
+        frames(5);  // both stand still for a while
+        mover.local_position = tc.zone_moves ? Vec3{6, 0, 0} : Vec3{0, 0, 0};
+        frames(3);
+        mover.local_position = home;
+        frames(2);
+
+        EXPECT_EQ(probe(zone).trace(), "enter stay*2 exit");
+        EXPECT_EQ(probe(post).trace(), "enter stay*2 exit");
+        rt.destroy(&zone);
+        rt.destroy(&post);
+        frames(1);
+    }
+}
+
+TEST_F(PhysicsTest, BodyGoingWhileOverlappingLeavesItsColliderInPlace) {
+    struct Case {
+        const char* name;
+        bool collider_on_child;
+        bool remove;  // else disabled
+    };
+    const std::vector<Case> cases = {
+        {"body disabled", false, false},
+        {"body removed", false, true},
+        {"body of a child collider disabled", true, false},
+        {"body of a child collider removed", true, true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
+        SceneObject& car = rt.create_object("Car");
+        car.tag = "Car";
+        auto& rb = car.add<Rigidbody>();
+        rb.isKinematic = true;
+        SceneObject& shell = tc.collider_on_child ? rt.create_object("Shell", &car) : car;
+        shell.tag = "Car";
+        shell.add<BoxCollider>();
+        if (&shell != &car) shell.add<PhysicsProbe>();
+        car.add<PhysicsProbe>();
+        frames(2);
+        ASSERT_EQ(carrier(shell), body_of(rb));
+
+        if (tc.remove) {
+            rb.remove();
+        } else {
+            rb.set_enabled(false);
+            ASSERT_NE(carrier(shell), nullptr);  // put back on a static body at once
+            EXPECT_EQ(carrier(shell)->GetType(), b2_staticBody);
+        }
+        frames(3);
+
+        // Still overlapping, now as scenery: no exit and no second entry.
+        EXPECT_EQ(probe(zone).trace(), "enter stay*4");
+        EXPECT_EQ(probe(shell).trace(), "enter stay*4");
+        EXPECT_EQ(shell.get<Collider>()->attached_body(), nullptr);
+        ASSERT_NE(carrier(shell), nullptr);
+        EXPECT_EQ(carrier(shell)->GetType(), b2_staticBody);
+        rt.destroy(&zone);
+        rt.destroy(&car);
+        frames(1);
+    }
+}
 }  // namespace
