@@ -158,7 +158,9 @@ struct Physics::Impl : b2ContactListener {
         bool held = false;
     };
 
-    explicit Impl(Runtime& rt) : runtime(rt), world(b2Vec2(0, 0)) { world.SetContactListener(this); }
+    explicit Impl(Runtime& rt) : runtime(rt), world(b2Vec2(0, 0)) {
+        world.SetContactListener(this);
+    }
 
     Runtime& runtime;
     // The hierarchy generation at which every live collider (not being removed) was last
