@@ -29,7 +29,7 @@ namespace sdk {
 
 // What one approach of a light-controlled junction tells the population.
 class CrossingSide {
-public:
+  public:
     virtual ~CrossingSide() = default;
     virtual bool cars_forward_allowed() const = 0;
     virtual bool cars_turn_allowed() const = 0;
@@ -57,7 +57,7 @@ struct Violation {
 
 // Per-runtime bookkeeping of the population. Created on first use.
 class Population {
-public:
+  public:
     static Population& of(engine::Runtime& rt);
 
     void add_side(CrossingSide* side);
@@ -84,14 +84,15 @@ public:
     void record(Violation v);
     const std::vector<Violation>& violations() const { return violations_; }
     // Watchers of the two moments the rules are about (tests hang their checks here).
-    std::function<void(engine::SceneObject& vehicle, const CrossingSide& side, bool turning)> on_junction_entry;
+    std::function<void(engine::SceneObject& vehicle, const CrossingSide& side, bool turning)>
+        on_junction_entry;
     std::function<void(engine::SceneObject& walker, const CrossingSide* side)> on_crossing_start;
     int junction_entries = 0;  // cars and riders that passed a stop line
     int stops = 0;             // times a car or rider waited at a stop line
     int crossings = 0;         // walkers that stepped onto a crosswalk
     int curb_waits = 0;        // times a walker waited at a curb
 
-private:
+  private:
     // Frames run so far by the runtime this belongs to (-1 without one: then nothing is
     // kept from one look to the next).
     std::int64_t frame() const;

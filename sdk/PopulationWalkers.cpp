@@ -123,7 +123,8 @@ CURBSIDE_COMPONENT(PedestrianWalker)
 // --- StandingPeopleController --------------------------------------------------------------
 
 void StandingPeopleController::on_enable() {
-    if (auto* a = object().get<engine::Animator>(); a && a->is_active_and_enabled()) a->play(idleState);
+    if (auto* a = object().get<engine::Animator>(); a && a->is_active_and_enabled())
+        a->play(idleState);
 }
 
 void StandingPeopleController::describe(engine::Schema<StandingPeopleController>& s) {
@@ -150,7 +151,8 @@ void SpawnPoint::spawn() {
         log().error("SpawnPoint " + object().path() + " has no pedestrian template");
         return;
     }
-    engine::SceneObject* o = runtime().instantiate(pedestrianTemplate, object().position(), object().rotation());
+    engine::SceneObject* o =
+        runtime().instantiate(pedestrianTemplate, object().position(), object().rotation());
     if (!o) return;
     ++spawned;
     auto* walker = o->get<PedestrianWalker>();

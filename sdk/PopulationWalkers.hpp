@@ -20,7 +20,7 @@ class SpawnPoint;
 // road, each by the index of its first point (segment i runs from point i to point i + 1;
 // on a loop the last index closes the loop). Walkers reach these segments through a curb.
 class WalkPath : public engine::Component {
-public:
+  public:
     std::vector<engine::Vec3> points;
     std::vector<int> crossings;
     bool loop = false;  // false: walkers turn back at the ends
@@ -35,7 +35,7 @@ public:
 // junction side within 25 units forbids crossing, and runs while it is inside a junction
 // with its red-light flag set.
 class PedestrianWalker : public engine::Component {
-public:
+  public:
     engine::Ref<WalkPath> walkPath;
     int pathIndex = 0;   // index of the spawn point (in walkPath.spawnPoints) it belongs to
     int pointIndex = 0;  // the path point it walks towards
@@ -58,7 +58,7 @@ public:
     void set_state(const std::string& state);
     static void describe(engine::Schema<PedestrianWalker>& s);
 
-private:
+  private:
     bool at_curb_may_go();
     void advance_target();
     engine::Animator* animator();
@@ -67,7 +67,7 @@ private:
 // Pedestrians that stand in a group; the controller keeps them idling. Switching it off
 // leaves them to whatever else moves them.
 class StandingPeopleController : public engine::Component {
-public:
+  public:
     std::string idleState = sdk::kIdle;
     void on_enable() override;
     static void describe(engine::Schema<StandingPeopleController>& s);
@@ -76,7 +76,7 @@ public:
 // Creates a replacement walker for every queued request, one at a time, at least spawnDelay
 // seconds apart. The walker starts here and walks towards the path point startPoint.
 class SpawnPoint : public engine::Component {
-public:
+  public:
     engine::TemplateRef pedestrianTemplate;
     engine::Ref<WalkPath> walkPath;
     int startPoint = 0;
@@ -88,7 +88,7 @@ public:
     void on_frame() override;
     static void describe(engine::Schema<SpawnPoint>& s);
 
-private:
+  private:
     void spawn();
     std::deque<std::shared_ptr<sdk::SpawnRequest>> requests_;
     float cooldown_ = 0;

@@ -54,7 +54,8 @@ void LaneFollower::on_disable() {
 }
 
 void LaneFollower::on_start() {
-    if (TrafficLane* l = lane.get(); l && l->size() > 0) pointIndex = std::clamp(pointIndex, 0, l->size() - 1);
+    if (TrafficLane* l = lane.get(); l && l->size() > 0)
+        pointIndex = std::clamp(pointIndex, 0, l->size() - 1);
 }
 
 void LaneFollower::face(engine::Vec3 direction) {
@@ -90,7 +91,9 @@ bool LaneFollower::blocked_ahead(engine::Vec3 heading) const {
 bool LaneFollower::pass_stop_line(int stop) {
     TrafficLane& l = *lane.get();
     auto& population = sdk::Population::of(runtime());
-    sdk::CrossingSide* side = stop < static_cast<int>(l.stopSides.size()) ? sdk::crossing_side_on(l.stopSides[stop].get()) : nullptr;
+    sdk::CrossingSide* side = stop < static_cast<int>(l.stopSides.size())
+                                  ? sdk::crossing_side_on(l.stopSides[stop].get())
+                                  : nullptr;
     if (!side) return true;
     bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
     if (!may_enter(*side, turning)) {

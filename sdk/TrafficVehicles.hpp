@@ -17,7 +17,7 @@ class LaneFollower;
 // index, stopSides[i] the junction side that governs it and stopTurning[i] whether vehicles
 // turn at that junction (they then need the arrow instead of the straight green).
 class TrafficLane : public engine::Component {
-public:
+  public:
     std::vector<engine::Vec3> points;
     bool loop = true;
     std::vector<int> stops;
@@ -33,9 +33,9 @@ public:
 
     static void describe(engine::Schema<TrafficLane>& s);
 
-private:
+  private:
     void measure() const;
-    mutable std::vector<float> lengths_;  // cumulative: lengths_[i] = length_to(i)
+    mutable std::vector<float> lengths_;          // cumulative: lengths_[i] = length_to(i)
     mutable std::vector<engine::Vec3> measured_;  // the points lengths_ was made from
 };
 
@@ -43,7 +43,7 @@ private:
 // share roads, so that is whatever vehicle is ahead, on any lane, the player's car included)
 // and waits at stop lines until its driving decision lets it into the junction.
 class LaneFollower : public engine::Component {
-public:
+  public:
     engine::Ref<TrafficLane> lane;
     int pointIndex = 0;  // the lane point it drives towards
     float maxSpeed = 8;
@@ -57,13 +57,13 @@ public:
     void on_disable() override;
     void on_frame() override;
 
-protected:
+  protected:
     // Whether the vehicle may pass the stop line governed by the side.
     virtual bool may_enter(const sdk::CrossingSide& side, bool turning) const = 0;
     template <class T>
     static void describe_follower(engine::Schema<T>& s);
 
-private:
+  private:
     bool blocked_ahead(engine::Vec3 heading) const;
     void move_to(engine::Vec3 position);
     // Turns the vehicle to drive along the direction, in the ground plane.
@@ -76,19 +76,19 @@ private:
 // (ForwardMoveState going straight, ArrowMoveState turning), the side is not blinking and no
 // pedestrian is on the side's crosswalk.
 class TrafficCar : public LaneFollower {
-public:
+  public:
     static void describe(engine::Schema<TrafficCar>& s);
 
-protected:
+  protected:
     bool may_enter(const sdk::CrossingSide& side, bool turning) const override;
 };
 
 // A bicycle rider: follows its lane and stops at stop lines by the same rules as a car.
 class BicycleRider : public LaneFollower {
-public:
+  public:
     static void describe(engine::Schema<BicycleRider>& s);
 
-protected:
+  protected:
     bool may_enter(const sdk::CrossingSide& side, bool turning) const override;
 };
 

@@ -46,14 +46,14 @@ class PlayerInLane : public ::testing::Test {
     }
 
     static json player_car(const std::string& name = "PlayerCar", float x = 0, float z = 20) {
-        return {{"name", name},
-                {"tag", "Player"},
-                {"position", {x, 0, z}},
-                {"components",
-                 json::array({{{"type", "Rigidbody"}, {"mass", 1250}},
-                              {{"type", "BoxCollider"},
-                               {"size", {1.8, 1.6, 4.5}},
-                               {"center", {0, 0.8, 0}}}})}};
+        return {
+            {"name", name},
+            {"tag", "Player"},
+            {"position", {x, 0, z}},
+            {"components",
+             json::array(
+                 {{{"type", "Rigidbody"}, {"mass", 1250}},
+                  {{"type", "BoxCollider"}, {"size", {1.8, 1.6, 4.5}}, {"center", {0, 0.8, 0}}}})}};
     }
 
     void run(float seconds) {
@@ -110,13 +110,15 @@ TEST_P(IgnoredPlayer, TrafficDrivesOnAsWithoutIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IgnoredPlayer,
-    ::testing::Values(
-        NotAPlayerCase{"inactive", [](json& p) { p["active"] = false; }},
-        NotAPlayerCase{"other_tag", [](json& p) { p["tag"] = "Untagged"; }},
-        NotAPlayerCase{"no_collider", [](json& p) { p["components"].erase(1); }},
-        NotAPlayerCase{"collider_disabled",
-                       [](json& p) { p["components"][1]["enabled"] = false; }},
-        NotAPlayerCase{"next_lane", [](json& p) { p["position"] = {3.5, 0, 20}; }}),
+    ::testing::Values(NotAPlayerCase{"inactive", [](json& p) { p["active"] = false; }},
+                      NotAPlayerCase{"other_tag", [](json& p) { p["tag"] = "Untagged"; }},
+                      NotAPlayerCase{"no_collider", [](json& p) { p["components"].erase(1); }},
+                      NotAPlayerCase{"collider_disabled",
+                                     [](json& p) { p["components"][1]["enabled"] = false; }},
+                      NotAPlayerCase{"next_lane",
+                                     [](json& p) {
+                                         p["position"] = {3.5, 0, 20};
+                                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The ways a player's car stops being in the way: each frees the lane from the next frame on.
@@ -143,10 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LeaveCase{"deactivated", [](Runtime& rt) { rt.find("PlayerCar")->set_active(false); }},
         LeaveCase{"destroyed", [](Runtime& rt) { rt.destroy(rt.find("PlayerCar")); }},
-        LeaveCase{"collider_disabled",
-                  [](Runtime& rt) {
-                      rt.find("PlayerCar")->get<engine::Collider>()->set_enabled(false);
-                  }},
+        LeaveCase{
+            "collider_disabled",
+            [](Runtime& rt) { rt.find("PlayerCar")->get<engine::Collider>()->set_enabled(false); }},
         LeaveCase{"retagged", [](Runtime& rt) { rt.find("PlayerCar")->tag = "Untagged"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
