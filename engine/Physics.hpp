@@ -17,7 +17,7 @@ class Runtime;
 class Rigidbody;
 
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
     Vec3 center;  // offset from the object, in its local axes
     void on_enable() override;
@@ -33,21 +33,21 @@ public:
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vec3 size{1, 1, 1};  // x and z span the ground plane
     bool contains(Vec3 p) const override;
     static void describe(Schema<BoxCollider>& s);
 };
 
 class CircleCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
     bool contains(Vec3 p) const override;
     static void describe(Schema<CircleCollider>& s);
 };
 
 class Rigidbody : public Component {
-public:
+  public:
     bool isKinematic = false;
     float mass = 1;
     Vec3 velocity;  // ground-plane velocity (x, z); read back after each physics step
@@ -67,7 +67,7 @@ struct RayHit {
 };
 
 class Physics {
-public:
+  public:
     explicit Physics(Runtime& runtime);
     ~Physics();
 
@@ -93,7 +93,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

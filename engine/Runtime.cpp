@@ -97,7 +97,8 @@ bool Runtime::load_scene_now(std::string_view name, std::string& errors) {
     return load_scene_file_now(file.string(), name, errors);
 }
 
-bool Runtime::load_scene_file_now(const std::string& path, std::string_view name, std::string& errors) {
+bool Runtime::load_scene_file_now(const std::string& path, std::string_view name,
+                                  std::string& errors) {
     std::ifstream in(path);
     if (!in) {
         errors = path + ": cannot be read";
@@ -220,7 +221,8 @@ SceneObject& Runtime::create_object(std::string name, SceneObject* parent) {
     return *o;
 }
 
-SceneObject* Runtime::instantiate(const TemplateRef& tmpl, Vec3 position, Quat rotation, SceneObject* parent) {
+SceneObject* Runtime::instantiate(const TemplateRef& tmpl, Vec3 position, Quat rotation,
+                                  SceneObject* parent) {
     const json* tree = assets_.template_tree(tmpl.name);
     if (!tree) {
         log_.error("No template named '" + tmpl.name + "'");
@@ -229,7 +231,8 @@ SceneObject* Runtime::instantiate(const TemplateRef& tmpl, Vec3 position, Quat r
     json scene = {{"objects", json::array({json{{"template", tmpl.name}}})}};
     std::vector<std::shared_ptr<SceneObject>> built;
     std::string errors;
-    if (!build_tree(scene, active_scene_, errors, assets_.template_file(tmpl.name), built) || built.empty()) {
+    if (!build_tree(scene, active_scene_, errors, assets_.template_file(tmpl.name), built) ||
+        built.empty()) {
         log_.error(errors);
         return nullptr;
     }
@@ -402,7 +405,8 @@ void Runtime::run_realtime(double max_seconds) {
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         run_frame(std::min(dt, 0.1f));
-        if (max_seconds > 0 && std::chrono::duration<double>(now - start).count() >= max_seconds) break;
+        if (max_seconds > 0 && std::chrono::duration<double>(now - start).count() >= max_seconds)
+            break;
         std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
 }

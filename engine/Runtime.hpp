@@ -24,8 +24,8 @@
 #include "engine/Assets.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
-#include "engine/Schema.hpp"
 #include "engine/SceneObject.hpp"
+#include "engine/Schema.hpp"
 #include "engine/Store.hpp"
 #include "engine/Time.hpp"
 
@@ -49,7 +49,7 @@ struct RenderSettings {
 };
 
 class Runtime {
-public:
+  public:
     Runtime();
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -151,7 +151,7 @@ public:
     std::uint64_t hierarchy_generation() const { return hierarchy_generation_; }
     void schedule_removal(Component* c);
 
-private:
+  private:
     friend class SceneObject;
     void collect_order();
     void begin_pending_starts();
