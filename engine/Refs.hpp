@@ -47,6 +47,13 @@ class Ref : public ComponentRefBase {
     explicit operator bool() const { return get() != nullptr; }
 };
 
+// Calls fn with each set entry of a list of references, skipping the unset ones.
+template <class List, class Fn>
+void for_each_set(const List& refs, Fn&& fn) {
+    for (const auto& r : refs)
+        if (auto* target = r.get()) fn(target);
+}
+
 // Activates or deactivates the target; nothing when it is unset.
 void set_active(const ObjectRef& ref, bool active);
 // The target's own active flag; false when unset.

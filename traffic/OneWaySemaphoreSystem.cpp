@@ -1,10 +1,8 @@
 #include "traffic/OneWaySemaphoreSystem.hpp"
 
 void OneWaySemaphoreSystem::Setup() {
-    for (const auto& l : firstWayCarLights)
-        if (auto* v = l.get()) v->ChangeRed(true);
-    for (const auto& l : allPeopleLights)
-        if (auto* v = l.get()) v->ChangeRed(true);
+    engine::for_each_set(firstWayCarLights, [&](auto* v) { v->ChangeRed(true); });
+    engine::for_each_set(allPeopleLights, [&](auto* v) { v->ChangeRed(true); });
     curCarLights = firstWayCarLights;
 }
 
@@ -31,11 +29,9 @@ void OneWaySemaphoreSystem::StartFlick() {
 
 void OneWaySemaphoreSystem::GreenGlow(bool on) {
     if (flickType == FlickType::CarGreen) {
-        for (const auto& l : curCarLights)
-            if (auto* v = l.get()) v->ChangeGreenEmission(on);
+        engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeGreenEmission(on); });
     } else if (flickType == FlickType::PeopleGreen) {
-        for (const auto& l : allPeopleLights)
-            if (auto* v = l.get()) v->ChangeGreenEmission(on);
+        engine::for_each_set(allPeopleLights, [&](auto* v) { v->ChangeGreenEmission(on); });
     }
 }
 
@@ -52,66 +48,54 @@ void OneWaySemaphoreSystem::Flick() {
 void OneWaySemaphoreSystem::EndFlick() {
     greenFlicking = false;
     if (flickType == FlickType::PeopleGreen) {
-        for (const auto& l : allPeopleLights) {
-            if (auto* v = l.get()) {
-                v->ChangeGreen(false);
-                v->ChangeRed(true);
-            }
-        }
+        engine::for_each_set(allPeopleLights, [&](auto* v) {
+            v->ChangeGreen(false);
+            v->ChangeRed(true);
+        });
         start_sequence("Red", Red());
     } else if (flickType == FlickType::CarGreen) {
-        for (const auto& l : curCarLights) {
-            if (auto* v = l.get()) {
-                v->ChangeGreen(false);
-                v->ChangeYellow(true);
-            }
-        }
+        engine::for_each_set(curCarLights, [&](auto* v) {
+            v->ChangeGreen(false);
+            v->ChangeYellow(true);
+        });
         start_sequence("YellowOff", YellowOff());
     }
 }
 
 engine::Sequence OneWaySemaphoreSystem::YellowOn() {
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeYellow(true);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeYellow(true); });
     co_await engine::seconds(yellowTime);
     start_sequence("Green", Green());
 }
 
 engine::Sequence OneWaySemaphoreSystem::Green() {
-    for (const auto& l : curCarLights) {
-        if (auto* v = l.get()) {
-            v->ChangeRed(false);
-            v->ChangeYellow(false);
-            v->ChangeGreen(true);
-        }
-    }
+    engine::for_each_set(curCarLights, [&](auto* v) {
+        v->ChangeRed(false);
+        v->ChangeYellow(false);
+        v->ChangeGreen(true);
+    });
     co_await engine::seconds(greenTime);
     StartFlick();
 }
 
 engine::Sequence OneWaySemaphoreSystem::YellowOff() {
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeYellow(true);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeYellow(true); });
     co_await engine::seconds(yellowTime);
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeYellow(false);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeYellow(false); });
     start_sequence("Red", Red());
 }
 
 engine::Sequence OneWaySemaphoreSystem::Red() {
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeRed(true);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeRed(true); });
     co_await engine::seconds(redTime);
     ChangeSemaphoreState();
 }
 
 engine::Sequence OneWaySemaphoreSystem::PeopleLights() {
-    for (const auto& l : allPeopleLights) {
-        if (auto* v = l.get()) {
-            v->ChangeRed(false);
-            v->ChangeGreen(true);
-        }
-    }
+    engine::for_each_set(allPeopleLights, [&](auto* v) {
+        v->ChangeRed(false);
+        v->ChangeGreen(true);
+    });
     co_await engine::seconds(peopleTime);
     StartFlick();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Time.hpp"
 #include "sdk/Population.hpp"
+#include "traffic/BlinkTimer.hpp"
 
 namespace {
 constexpr const char* kFlickTypeNames[] = {"CarGreen", "Arrow", "PeopleGreen"};
@@ -28,15 +29,7 @@ std::string engine::FieldTraits<FlickType>::text(const FlickType& v) {
     return kFlickTypeNames[static_cast<int>(v)];
 }
 
-void SemaphoreSystem::on_frame() {
-    if (!greenFlicking) return;
-    if (currentFlickCount >= maxFlickCount) {
-        EndFlick();
-        return;
-    }
-    currentFlickRate -= time().delta;
-    if (currentFlickRate < 0) Flick();
-}
+void SemaphoreSystem::on_frame() { run_blink_timer(*this, time().delta); }
 
 bool SemaphoreSystem::FlipFlicker() {
     currentFlickRate = flickRate;

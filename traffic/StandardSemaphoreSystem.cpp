@@ -2,8 +2,7 @@
 
 void StandardSemaphoreSystem::Setup() {
     OneWaySemaphoreSystem::Setup();
-    for (const auto& l : secondWayCarLights)
-        if (auto* v = l.get()) v->ChangeRed(true);
+    engine::for_each_set(secondWayCarLights, [&](auto* v) { v->ChangeRed(true); });
     cachedWay = blockFirstWay;
 }
 
@@ -35,8 +34,7 @@ void StandardSemaphoreSystem::SetFlow() {
 }
 
 engine::Sequence StandardSemaphoreSystem::Arrow() {
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeArrow(true);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeArrow(true); });
     co_await engine::seconds(arrowTime);
     StartFlick();
 }
@@ -47,8 +45,7 @@ void StandardSemaphoreSystem::Flick() {
         return;
     }
     bool off = FlipFlicker();
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeArrowEmission(!off);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeArrowEmission(!off); });
     if (off) ++currentFlickCount;
 }
 
@@ -60,16 +57,13 @@ void StandardSemaphoreSystem::EndFlick() {
     }
     greenFlicking = false;
     if (flickType == FlickType::PeopleGreen) {
-        for (const auto& l : allPeopleLights) {
-            if (auto* v = l.get()) {
-                v->ChangeGreen(false);
-                v->ChangeRed(true);
-            }
-        }
+        engine::for_each_set(allPeopleLights, [&](auto* v) {
+            v->ChangeGreen(false);
+            v->ChangeRed(true);
+        });
         semState = 0;
     } else {
-        for (const auto& l : curCarLights)
-            if (auto* v = l.get()) v->ChangeArrow(false);
+        engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeArrow(false); });
     }
     start_sequence("Red", Red());
 }

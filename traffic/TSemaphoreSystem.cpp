@@ -2,32 +2,21 @@
 
 #include "engine/Time.hpp"
 #include "sdk/Population.hpp"
+#include "traffic/BlinkTimer.hpp"
 
 template <class Fn>
 void TSemaphoreSystem::each_people_light(Fn fn) {
-    for (const auto& l : firstWayPeopleLights)
-        if (auto* v = l.get()) fn(*v);
-    for (const auto& l : secondWayPeopleLights)
-        if (auto* v = l.get()) fn(*v);
+    engine::for_each_set(firstWayPeopleLights, [&](auto* v) { fn(*v); });
+    engine::for_each_set(secondWayPeopleLights, [&](auto* v) { fn(*v); });
 }
 
 void TSemaphoreSystem::on_create() {
-    for (const auto& l : firstWayCarLights)
-        if (auto* v = l.get()) v->ChangeRed(true);
-    for (const auto& l : secondWayCarLights)
-        if (auto* v = l.get()) v->ChangeRed(true);
+    engine::for_each_set(firstWayCarLights, [&](auto* v) { v->ChangeRed(true); });
+    engine::for_each_set(secondWayCarLights, [&](auto* v) { v->ChangeRed(true); });
     each_people_light([](ViewPeopleSemaphore& v) { v.ChangeRed(true); });
 }
 
-void TSemaphoreSystem::on_frame() {
-    if (!greenFlicking) return;
-    if (currentFlickCount >= maxFlickCount) {
-        EndFlick();
-        return;
-    }
-    currentFlickRate -= time().delta;
-    if (currentFlickRate < 0) Flick();
-}
+void TSemaphoreSystem::on_frame() { run_blink_timer(*this, time().delta); }
 
 void TSemaphoreSystem::on_trigger_stay(const engine::Contact& contact) {
     sdk::mark_inside_junction(contact, true);
@@ -75,15 +64,13 @@ void TSemaphoreSystem::Flick() {
     bool on = !old;
     switch (semState) {
         case 0:
-            for (const auto& l : curCarLights)
-                if (auto* v = l.get()) v->ChangeGreenEmission(on);
-            for (const auto& l : secondWayPeopleLights)
-                if (auto* v = l.get()) v->ChangeGreenEmission(on);
+            engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeGreenEmission(on); });
+            engine::for_each_set(secondWayPeopleLights,
+                                 [&](auto* v) { v->ChangeGreenEmission(on); });
             break;
         case 1:
         case 2:
-            for (const auto& l : curCarLights)
-                if (auto* v = l.get()) v->ChangeArrowEmission(on);
+            engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeArrowEmission(on); });
             break;
         case 3:
             // Here the blinking is announced: crossing sides follow the lamp.
@@ -99,24 +86,19 @@ void TSemaphoreSystem::EndFlick() {
     greenFlicking = false;
     switch (semState) {
         case 0:
-            for (const auto& l : curCarLights) {
-                if (auto* v = l.get()) {
-                    v->ChangeGreen(false);
-                    v->ChangeYellow(true);
-                }
-            }
-            for (const auto& l : secondWayPeopleLights) {
-                if (auto* v = l.get()) {
-                    v->ChangeGreen(false);
-                    v->ChangeRed(true);
-                }
-            }
+            engine::for_each_set(curCarLights, [&](auto* v) {
+                v->ChangeGreen(false);
+                v->ChangeYellow(true);
+            });
+            engine::for_each_set(secondWayPeopleLights, [&](auto* v) {
+                v->ChangeGreen(false);
+                v->ChangeRed(true);
+            });
             start_sequence("YellowOff", YellowOff());
             break;
         case 1:
         case 2:
-            for (const auto& l : curCarLights)
-                if (auto* v = l.get()) v->ChangeArrow(false);
+            engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeArrow(false); });
             start_sequence("Red", Red());
             break;
         case 3:
@@ -132,33 +114,27 @@ void TSemaphoreSystem::EndFlick() {
 }
 
 engine::Sequence TSemaphoreSystem::YellowOn() {
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeYellow(true);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeYellow(true); });
     co_await engine::seconds(yellowTime);
     start_sequence("Green", Green());
 }
 
 engine::Sequence TSemaphoreSystem::Green() {
-    for (const auto& l : curCarLights) {
-        if (auto* v = l.get()) {
-            v->ChangeRed(false);
-            v->ChangeYellow(false);
-            v->ChangeGreen(true);
-        }
-    }
-    for (const auto& l : secondWayPeopleLights) {
-        if (auto* v = l.get()) {
-            v->ChangeRed(false);
-            v->ChangeGreen(true);
-        }
-    }
+    engine::for_each_set(curCarLights, [&](auto* v) {
+        v->ChangeRed(false);
+        v->ChangeYellow(false);
+        v->ChangeGreen(true);
+    });
+    engine::for_each_set(secondWayPeopleLights, [&](auto* v) {
+        v->ChangeRed(false);
+        v->ChangeGreen(true);
+    });
     co_await engine::seconds(greenTime);
     StartFlick();
 }
 
 engine::Sequence TSemaphoreSystem::Arrow() {
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeArrow(true);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeArrow(true); });
     co_await engine::seconds(arrowTime);
     StartFlick();
 }
@@ -173,17 +149,14 @@ engine::Sequence TSemaphoreSystem::PeopleLights() {
 }
 
 engine::Sequence TSemaphoreSystem::YellowOff() {
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeYellow(true);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeYellow(true); });
     co_await engine::seconds(yellowTime);
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeYellow(false);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeYellow(false); });
     start_sequence("Red", Red());
 }
 
 engine::Sequence TSemaphoreSystem::Red() {
-    for (const auto& l : curCarLights)
-        if (auto* v = l.get()) v->ChangeRed(true);
+    engine::for_each_set(curCarLights, [&](auto* v) { v->ChangeRed(true); });
     co_await engine::seconds(redTime);
     ChangeSemaphoreState();
 }

@@ -13,14 +13,12 @@ void TogetherArrowSemaphoreSystem::SetFlow() {
 }
 
 engine::Sequence TogetherArrowSemaphoreSystem::Green() {
-    for (const auto& l : curCarLights) {
-        if (auto* v = l.get()) {
-            v->ChangeRed(false);
-            v->ChangeYellow(false);
-            v->ChangeGreen(true);
-            v->ChangeArrow(true);
-        }
-    }
+    engine::for_each_set(curCarLights, [&](auto* v) {
+        v->ChangeRed(false);
+        v->ChangeYellow(false);
+        v->ChangeGreen(true);
+        v->ChangeArrow(true);
+    });
     co_await engine::seconds(greenTime);
     StartFlick();
 }
@@ -31,12 +29,10 @@ void TogetherArrowSemaphoreSystem::Flick() {
         return;
     }
     bool off = FlipFlicker();
-    for (const auto& l : curCarLights) {
-        if (auto* v = l.get()) {
-            v->ChangeGreenEmission(!off);
-            v->ChangeArrowEmission(!off);
-        }
-    }
+    engine::for_each_set(curCarLights, [&](auto* v) {
+        v->ChangeGreenEmission(!off);
+        v->ChangeArrowEmission(!off);
+    });
     if (off) ++currentFlickCount;
 }
 
@@ -48,13 +44,11 @@ void TogetherArrowSemaphoreSystem::EndFlick() {
     }
     greenFlicking = false;
     if (flickType != FlickType::CarGreen) return;
-    for (const auto& l : curCarLights) {
-        if (auto* v = l.get()) {
-            v->ChangeGreen(false);
-            v->ChangeArrow(false);
-            v->ChangeYellow(true);
-        }
-    }
+    engine::for_each_set(curCarLights, [&](auto* v) {
+        v->ChangeGreen(false);
+        v->ChangeArrow(false);
+        v->ChangeYellow(true);
+    });
     start_sequence("YellowOff", YellowOff());
 }
 
