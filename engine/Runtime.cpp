@@ -340,6 +340,7 @@ void Runtime::run_frame(float dt) {
     int steps = 0;
     while (physics_accumulator_ >= time_.fixed_delta - 1e-7 && steps < 8) {
         physics_accumulator_ -= time_.fixed_delta;
+        for (auto& step : fixed_steps_) step(time_.fixed_delta);
         physics_->step(time_.fixed_delta);
         ++steps;
     }

@@ -5,7 +5,8 @@
 // A frame (run_frame):
 //   1. time advances by dt * time_scale; queued key changes become this frame's input
 //   2. start steps of components that have not started
-//   3. fixed physics steps for the scaled time accumulated (trigger and collision callbacks)
+//   3. fixed physics steps for the scaled time accumulated (the fixed steps run before each,
+//      then trigger and collision callbacks)
 //      then the service steps (outside services deliver their queued events)
 //   4. frame steps
 //   5. timed sequences whose waits are over resume; then end-of-frame waits
@@ -80,6 +81,11 @@ class Runtime {
     // A step run every frame after the physics steps, before the frame steps: services whose
     // callbacks belong on the main thread deliver them from here.
     void add_service_step(std::function<void()> step) { service_steps_.push_back(std::move(step)); }
+    // A step run right before each fixed physics step, given its duration: forces that act
+    // over the step (a vehicle's engine and tyres) are applied here.
+    void add_fixed_step(std::function<void(float)> step) {
+        fixed_steps_.push_back(std::move(step));
+    }
 
     // --- scenes ---
     // Folder holding the scene files (NAME.json), assets.json and templates/.
@@ -171,6 +177,7 @@ class Runtime {
     RenderSettings render_;
     std::map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::function<void()>> service_steps_;
+    std::vector<std::function<void(float)>> fixed_steps_;
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Scheduler> scheduler_;
     double physics_accumulator_ = 0;
