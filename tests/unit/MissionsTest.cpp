@@ -9,16 +9,21 @@
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "mission/alarm.hpp"
+#include "mission/durdur.hpp"
 #include "mission/egitim.hpp"
 #include "mission/egitimkontrol.hpp"
 #include "mission/kapi.hpp"
+#include "mission/mesafe.hpp"
 #include "mission/onlinegorev.hpp"
 
 namespace {
 
 class MissionsTest : public ::testing::Test {
   protected:
-    void SetUp() override { rt.log().set_stream(nullptr); }
+    void SetUp() override {
+        rt.log().set_stream(nullptr);
+        rt.assets().add_clip("success");
+    }
     void load(const char* file) {
         std::string errors;
         ASSERT_TRUE(rt.load_scene_file_now(
@@ -128,6 +133,46 @@ TEST_F(MissionsTest, TutorialGateInstanceFollowsTheMenu) {
     ASSERT_TRUE(rt.load_scene_json_now({{"objects", nlohmann::json::array()}}, "empty", errors));
     rt.run_frame(dt);
     EXPECT_EQ(egitimkontrol::instance.get(), nullptr);
+}
+
+// The convoy stop switches the six controllers off on every step the lead is inside (a
+// controller switched back on is off again a step later) and leaves the seventh alone; the
+// gate's animator comes on 3 s after the first step.
+TEST_F(MissionsTest, ConvoyStopSwitchesOffSixControllers) {
+    load("convoy.json");
+    auto controller = [&](int i) {
+        return at(("Convoy/Car" + std::to_string(i)).c_str()).get<VehicleController>();
+    };
+    auto stay = [&] {
+        rt.physics().raise_trigger_stay(*at("Lead").get<engine::Collider>(),
+                                        *at("Stop").get<engine::Collider>());
+    };
+    stay();
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(controller(i)->enabled()) << i;
+    EXPECT_TRUE(controller(6)->enabled());
+    controller(2)->set_enabled(true);
+    stay();
+    EXPECT_FALSE(controller(2)->enabled());
+    auto* gate = at("Gate").get<engine::Animator>();
+    for (int i = 0; i < 149; ++i) rt.run_frame(dt);
+    EXPECT_FALSE(gate->enabled());
+    rt.run_frame(dt);
+    rt.run_frame(dt);
+    EXPECT_TRUE(gate->enabled());
+}
+
+// The follow mission's failure stops the warning sound.
+TEST_F(MissionsTest, FollowFailureStopsTheWarning) {
+    load("follow.json");
+    auto* warning = at("Canvas/TooFar").get<engine::AudioSource>();
+    at("Car").set_position({0, 0, -200});
+    for (int i = 0; i < 110; ++i) rt.run_frame(dt);
+    ASSERT_TRUE(at("Canvas/TooFar").active_in_hierarchy());
+    EXPECT_TRUE(warning->is_playing());
+    for (int i = 0; i < 600; ++i) rt.run_frame(dt);
+    EXPECT_TRUE(at("Canvas/Failed").active_in_hierarchy());
+    EXPECT_FALSE(warning->is_playing());
+    EXPECT_FALSE(at("Leader").get<mesafe>()->enabled());
 }
 
 }  // namespace
