@@ -113,7 +113,7 @@ void TimerButtonScript::buy_rental(std::size_t row) {
         return;
     }
     store().set_int(r.flag, 1);
-    store().set_int(totalMoneyKey, store().get_int(totalMoneyKey) - r.price);
+    store().set_int(totalMoneyKey, T_Money::add_wrapping(store().get_int(totalMoneyKey), -r.price));
     if (auto* wallet = T_Money::instance.get()) wallet->UpdateDisplay();
     if (row == kLoggedRental) log().info("DURUM" + std::to_string(store().get_int(r.flag)));
 }

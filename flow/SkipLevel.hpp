@@ -8,11 +8,13 @@
 #pragma once
 #include <string>
 
+#include "core/T_Money.hpp"
 #include "engine/Component.hpp"
 #include "engine/Refs.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Schema.hpp"
 #include "engine/Widgets.hpp"
+#include "flow/LevelSelection.hpp"
 
 struct CarSkip {
     static constexpr const char* count_key = "TruckLevelNum";
@@ -41,10 +43,10 @@ class SkipLevel : public engine::Component {
     void on_start() override {
         engine::Store& st = store();
         ShowBalance();
-        st.set_int(Mode::count_key, st.get_int(Mode::count_key) + 1);
-        st.set_int(Mode::index_key, st.get_int(Mode::index_key) + 1);
+        st.set_int(Mode::count_key, T_Money::add_wrapping(st.get_int(Mode::count_key), 1));
+        st.set_int(Mode::index_key, T_Money::add_wrapping(st.get_int(Mode::index_key), 1));
         if constexpr (Mode::bonus_coins != 0)
-            st.set_int("Coins", st.get_int("Coins") + Mode::bonus_coins);
+            st.set_int("Coins", T_Money::add_wrapping(st.get_int("Coins"), Mode::bonus_coins));
         started_frame_ = time().frame;
     }
 

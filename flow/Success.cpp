@@ -1,5 +1,6 @@
 #include "flow/Success.hpp"
 
+#include "core/T_Money.hpp"
 #include "engine/Runtime.hpp"
 #include "monetisation/Admobads.hpp"
 #include "sdk/Addressables.hpp"
@@ -39,7 +40,10 @@ void Success::Interstitial() {
     if (auto* ads = Admobads::Instance()) ads->ShowAdInter();
 }
 
-void Success::Raise(const char* key) { store().set_int(key, store().get_int(key) + 1); }
+// The counts are unbounded: one past the largest integer wraps round rather than overflowing.
+void Success::Raise(const char* key) {
+    store().set_int(key, T_Money::add_wrapping(store().get_int(key), 1));
+}
 void Success::Reload() { runtime().reload_scene(); }
 void Success::Flush() { store().flush(); }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/T_Money.hpp"
 #include "engine/Runtime.hpp"
 #include "monetisation/Admobads.hpp"
 
@@ -40,7 +41,7 @@ void uimanager::winmenu() {
     if (auto* a = win.get()) a->play();
     if (auto* b = nextwin.get()) b->interactable = false;
     if (auto* t = parax.get()) t->text = "2000";
-    store().set_int("Coins", store().get_int("Coins") + 1000);
+    store().set_int("Coins", T_Money::add_wrapping(store().get_int("Coins"), 1000));
 }
 
 void uimanager::nosshow() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/T_Money.hpp"
 #include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 
@@ -128,11 +129,11 @@ engine::Sequence ParkingManager::CheckTimeToFinisheD() {
         Award(CollisionScore3, {}, 0, clipLost);
 
     engine::Store& st = store();
-    st.set_int("TotalPassed", st.get_int("TotalPassed") + 1);
+    st.set_int("TotalPassed", T_Money::add_wrapping(st.get_int("TotalPassed"), 1));
     const int id = st.get_int("TruckLevelID");
-    if (id + 1 == st.get_int("TruckLevelNum")) {
-        st.set_int("TruckLevelNum", st.get_int("TruckLevelNum") + 1);
-        st.set_int("PassedLevels", st.get_int("PassedLevels") + 1);
+    if (T_Money::add_wrapping(id, 1) == st.get_int("TruckLevelNum")) {
+        st.set_int("TruckLevelNum", T_Money::add_wrapping(st.get_int("TruckLevelNum"), 1));
+        st.set_int("PassedLevels", T_Money::add_wrapping(st.get_int("PassedLevels"), 1));
     }
     engine::set_active(FinishMenu, true);
     HideDrivingWidgets();
@@ -143,7 +144,7 @@ void ParkingManager::Award(int amount, const engine::ObjectRef& stars_display, i
                            const engine::Clip& clip) {
     engine::Store& st = store();
     const int id = st.get_int("TruckLevelID");
-    st.set_int("Coins", st.get_int("Coins") + amount);
+    st.set_int("Coins", T_Money::add_wrapping(st.get_int("Coins"), amount));
     if (auto* t = FinishScoreText.get()) t->text = "Awarded Coins : " + std::to_string(amount);
     if (stars > 0) {
         engine::set_active(stars_display, true);
@@ -154,7 +155,7 @@ void ParkingManager::Award(int amount, const engine::ObjectRef& stars_display, i
         a->play();
     }
     UpdateBestTime(id);
-    st.set_int("LevelXP", st.get_int("LevelXP") + amount);
+    st.set_int("LevelXP", T_Money::add_wrapping(st.get_int("LevelXP"), amount));
     if (auto* t = bestTime.get()) t->text = ReadBestTime();
     if (auto* t = currentTime.get()) t->text = ReadCurrentTIme();
     FreezePlayer();
@@ -207,7 +208,7 @@ void ParkingManager::TimeFailed() {
         a->play();
     }
     engine::set_active(FailedMenu, true);
-    store().set_int("TotalFailed", store().get_int("TotalFailed") + 1);
+    store().set_int("TotalFailed", T_Money::add_wrapping(store().get_int("TotalFailed"), 1));
     HideDrivingWidgets();
     set_enabled(false);
     // A level that ran out of time stays failed: a finish check still waiting from the last
@@ -221,7 +222,7 @@ void ParkingManager::CollisionFailed() {
     engine::set_active(FailedMenu, true);
     engine::set_active(Controller, false);
     FreezePlayer();
-    store().set_int("TotalFailed", store().get_int("TotalFailed") + 1);
+    store().set_int("TotalFailed", T_Money::add_wrapping(store().get_int("TotalFailed"), 1));
     // The removal takes effect at the end of the frame; a check that would fire later in
     // this same frame must not finish a level that has just failed.
     stop_all_sequences();
