@@ -26,9 +26,10 @@ void ColorPicker::BuySetColor() {
         paint_shown_vehicle(sayi);
         return;
     }
+    // A refused purchase takes nothing away: the paint the vehicle already has (paid for
+    // earlier) stays saved and goes back on in place of the preview.
     engine::set_active(parayok, true);
-    store().set_int(key, 0);
-    paint_shown_vehicle(0);
+    paint_shown_vehicle(store().get_int(key));
 }
 
 void ColorPicker::paint_shown_vehicle(int n) {

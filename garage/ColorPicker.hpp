@@ -1,6 +1,7 @@
 // The garage's paint panel: previews a colour on the shown vehicle and sells it for 1500
 // coins. The previewed number "boya" is one value for all vehicles; what is bought is
-// saved for the selected vehicle as "TruckColor" + "TruckID".
+// saved for the selected vehicle as "TruckColor" + "TruckID". When coins are short the saved
+// paint stays and is shown again.
 #pragma once
 #include <vector>
 

@@ -104,18 +104,21 @@ TEST_F(PaintTest, BuyingAtExactlyThePriceSavesTheBrowsedPaintForTheSelectedVehic
     EXPECT_FALSE(rt.find("Paint/NoCoins")->active_self());
 }
 
-TEST_F(PaintTest, OneCoinShortResetsTheVehicleToPaintZero) {
-    rt.store().set_int("TruckID", 2);
-    rt.store().set_int("TruckColor2", 4);
-    rt.store().set_int("Coins", 1499);
-    load_garage();
-    press("boysatinal", 6);
-    rt.run_frame(0.02f);
-    press("BuySetColor");
-    EXPECT_EQ(rt.store().get_int("Coins"), 1499);
-    EXPECT_EQ(rt.store().get_int("TruckColor2"), 0);
-    EXPECT_EQ(body()->color, palette(0));
-    EXPECT_TRUE(rt.find("Paint/NoCoins")->active_self());
+TEST_F(PaintTest, OneCoinShortKeepsThePaintAlreadyBoughtAndShowsItAgain) {
+    for (int saved : {4, 0}) {
+        rt.store().set_int("TruckID", 2);
+        rt.store().set_int("TruckColor2", saved);
+        rt.store().set_int("Coins", 1499);
+        load_garage();
+        press("boysatinal", 6);
+        rt.run_frame(0.02f);
+        EXPECT_EQ(body()->color, palette(6));  // the preview
+        press("BuySetColor");
+        EXPECT_EQ(rt.store().get_int("Coins"), 1499) << "saved paint " << saved;
+        EXPECT_EQ(rt.store().get_int("TruckColor2"), saved);
+        EXPECT_EQ(body()->color, palette(saved));
+        EXPECT_TRUE(rt.find("Paint/NoCoins")->active_self());
+    }
 }
 
 TEST_F(PaintTest, TheVehicleShowsItsSavedPaintAndKeepsTheTemplateColourFromEightOn) {
