@@ -4,8 +4,8 @@
 //
 // Most kinds keep one list of variants and show exactly one of them. The rims keep eleven
 // sets (Ring_0 .. Ring_10, each the objects of one set, e.g. one per wheel) and switch a set
-// at a time; putting rims on hides only sets 0 to 5 first, so sets 6 to 10 keep whatever the
-// template gives them unless one of them is chosen.
+// at a time; putting rims on hides every set first, so each wheel shows exactly one set
+// whatever was previewed before.
 #pragma once
 #include <string>
 #include <type_traits>
@@ -57,7 +57,7 @@ class VehicleItem : public engine::Component,
     // Puts item id on the vehicle, the way both the start step and the garage do it.
     void PutOn(int id) {
         if constexpr (rims)
-            for (int set = 0; set <= 5; ++set) Set(set, false);
+            for (int set = 0; set < kRimSets; ++set) Set(set, false);
         Set(id, true);
     }
 
