@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "engine/Runtime.hpp"
+#include "flow/LoadingScreen.hpp"
 #include "sdk/SceneLoader.hpp"
 
 namespace level_selection {
@@ -36,11 +37,13 @@ void MissionSelectScreen::select(int id, int count, const char* index_key, const
     if (id >= count) return;  // a locked level
     tempID = id;
     // A level without a mission text keeps the text shown before.
-    if (id >= 0 && id < static_cast<int>(yazi.size())) {
-        if (auto* text = loadyazi.get()) text->text = yazi[id];
-    }
+    std::string mission = loadyazi ? loadyazi->text : std::string();
+    if (id >= 0 && id < static_cast<int>(yazi.size())) mission = yazi[id];
+    if (auto* text = loadyazi.get()) text->text = mission;
     store().set_int(index_key, id);
     level_selection::load_behind_loading_screen(*this, scene);
+    // The loading screen is made and shown by the load itself, so the text goes there after.
+    LoadingScreen::ShowMission(runtime(), mission);
 }
 
 void ModeLevelLoader::activate_stored_level(const char* index_key) {

@@ -16,6 +16,16 @@ void LoadingScreen::on_enable() {
     if (source->clip) source->play();
 }
 
+void LoadingScreen::on_disable() {
+    if (auto* text = missionText.get()) text->text.clear();
+}
+
+void LoadingScreen::ShowMission(engine::Runtime& rt, const std::string& text) {
+    auto* screen = rt.find_component<LoadingScreen>();
+    if (!screen) return;
+    if (auto* t = screen->missionText.get()) t->text = text;
+}
+
 void LoadingScreen::begin_transition(std::shared_ptr<engine::SceneLoad> load) {
     if (auto* ads = Admobads::Instance()) ads->ShowAdInter();
     start_sequence("fade", fade_and_switch(std::move(load)));
@@ -35,7 +45,8 @@ engine::Sequence LoadingScreen::fade_and_switch(std::shared_ptr<engine::SceneLoa
 
 void LoadingScreen::describe(engine::Schema<LoadingScreen>& s) {
     s.field("audioSource", &LoadingScreen::audioSource)
-        .field("fadeSeconds", &LoadingScreen::fadeSeconds);
+        .field("fadeSeconds", &LoadingScreen::fadeSeconds)
+        .field("missionText", &LoadingScreen::missionText);
 }
 
 CURBSIDE_COMPONENT(LoadingScreen)
