@@ -56,7 +56,14 @@ class SkipLevel : public engine::Component {
         if (time().frame != started_frame_) ShowBalance();
     }
 
-    void restart() { runtime().reload_scene(); }
+    // Past the mode's last level the mode scene would show nothing: back to the menu instead.
+    void restart() {
+        if (past_last_level()) {
+            runtime().load_scene("giris");
+            return;
+        }
+        runtime().reload_scene();
+    }
 
     static void describe(engine::Schema<Self>& s) {
         if constexpr (Mode::shows_balance)
@@ -65,6 +72,12 @@ class SkipLevel : public engine::Component {
     }
 
   private:
+    bool past_last_level() const {
+        const auto* loader = runtime().template find_component<ModeLevelLoader>();
+        if (!loader) return false;
+        return store().get_int(Mode::index_key) >= static_cast<int>(loader->Levels.size());
+    }
+
     void ShowBalance() {
         if constexpr (Mode::shows_balance)
             if (auto* t = para.get()) t->text = std::to_string(store().get_int("Coins"));
