@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/WindowMode.hpp"
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SaveFile.hpp"
 #include "engine/Scenario.hpp"
+#include "engine/WidgetsLayout.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,11 +24,20 @@ namespace {
 const char* kHelp = R"(usage: curbside [--save PATH] [--data DIR] [COMMAND ...]
 
 Commands:
-  (none)                     play the game headless: boot through the start-up scene into the
+  (none)                     play the game in a window on the save file; where no display can
+                             be opened, say so and play the headless demo
+  --headless                 play the game headless: boot through the start-up scene into the
                              menu and play the bundled demo (a car level), printing as it goes.
                              The demo starts from a fresh save unless --save is given.
-  play [SECONDS]             boot the game on the save file and run it against the wall clock
-                             (until it quits, or for SECONDS)
+  play [SECONDS] [--record FILE] [--headless]
+                             play in a window on the save file (until it quits, or for SECONDS
+                             of game time); --record writes every input with each frame's
+                             duration to FILE; --headless runs it against the wall clock with
+                             no window
+  replay FILE [--headless]   play a recorded input file back (in a window, or without one)
+  shot SCENE OUT.png [--frames N] [--size WxH]
+                             draw SCENE after N frames (default 30) into a PNG (default
+                             1280x720) offscreen, on a fresh save unless --save is given
   run FILE...                run scenario files; ends with "N passed, M failed"
   check-scenes [FILE...]     check every scene and template file (or the files named)
   components                 list every component type with its fields and handlers
@@ -152,6 +163,20 @@ int run_scenarios(const Options& o, const std::vector<std::string>& files) {
     return ok && failed == 0 ? 0 : 1;
 }
 
+// Widgets must sit inside the canvas on a 1280x720 and an 800x600 window alike.
+template <class Where>
+int report_layout_problems(Where& where, const std::string& file) {
+    int bad = 0;
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+        auto problems = engine::layout_problems(where, engine::canvas_rect(w, h), false);
+        for (const auto& p : problems)
+            std::cerr << file << ": " << w << "x" << h << ": " << p << "\n";
+        if (!problems.empty()) bad = 1;
+        if (!problems.empty()) break;
+    }
+    return bad;
+}
+
 int check_scenes(const Options& o, std::vector<std::string> files) {
     auto rt = std::make_unique<engine::Runtime>();
     std::string data = find_data_dir(o.data);
@@ -169,9 +194,12 @@ int check_scenes(const Options& o, std::vector<std::string> files) {
         // Templates are checked by building one instance of each.
         for (const auto& [name, tree] : rt->assets().templates()) {
             rt->log().clear();
-            if (!rt->instantiate(engine::TemplateRef{name})) {
+            engine::SceneObject* made = rt->instantiate(engine::TemplateRef{name});
+            if (!made) {
                 for (const auto& l : rt->log().lines()) std::cerr << l.text << "\n";
                 ++bad;
+            } else {
+                bad += report_layout_problems(*made, rt->assets().template_file(name));
             }
         }
     }
@@ -181,7 +209,9 @@ int check_scenes(const Options& o, std::vector<std::string> files) {
         if (!rt->load_scene_file_now(f, name, errors)) {
             std::cerr << errors << "\n";
             ++bad;
+            continue;
         }
+        bad += report_layout_problems(static_cast<const engine::Runtime&>(*rt), f);
     }
     std::cout << (bad == 0 ? "all scene files are sound\n" : "scene check failed\n");
     return bad == 0 ? 0 : 1;
@@ -272,13 +302,33 @@ int play_realtime(const Options& o) {
     return 0;
 }
 
+app::WindowCommands window_commands(const Options& o) {
+    app::WindowCommands c;
+    c.make_game = [o](const std::string& save) {
+        auto rt = make_runtime(o, engine::RunMode::Game, save);
+        rt->app().set_browser(open_in_browser);
+        signal(SIGCHLD, SIG_IGN);  // openers are not waited for; the system reaps them
+        return rt;
+    };
+    c.save = o.save;
+    c.player_save = engine::default_save_path();
+    c.headless_demo = [o] { return play_demo(o); };
+    c.headless_play = [o] { return play_realtime(o); };
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::cout << std::unitbuf;  // keeps printed lines in order with the log on standard error
     Options o;
     if (!parse_options(argc, argv, o)) return 2;
-    if (o.args.empty()) return play_demo(o);
+    std::vector<std::string> rest = o.args;
+    bool headless = app::take_flag(rest, "--headless");
+    if (rest.empty()) return headless ? play_demo(o) : app::play_default(window_commands(o));
+    if (rest[0] == "play") return app::play_command(window_commands(o), o.args);
+    if (rest[0] == "replay") return app::replay_command(window_commands(o), o.args);
+    if (rest[0] == "shot") return app::shot_command(window_commands(o), rest);
     const std::string& cmd = o.args[0];
     if (cmd == "run") return run_scenarios(o, {o.args.begin() + 1, o.args.end()});
     if (cmd == "check-scenes") return check_scenes(o, {o.args.begin() + 1, o.args.end()});

@@ -1,0 +1,148 @@
+#include "app/WindowMode.hpp"
+
+#include <iostream>
+
+#include "engine/Runtime.hpp"
+#include "frontend/Frontend.hpp"
+
+namespace app {
+
+bool take_flag(std::vector<std::string>& args, const std::string& flag) {
+    auto it = std::find(args.begin(), args.end(), flag);
+    if (it == args.end()) return false;
+    args.erase(it);
+    return true;
+}
+
+namespace {
+
+// Takes "--name VALUE" out of the arguments.
+bool take_value(std::vector<std::string>& args, const std::string& name, std::string& value,
+                bool& bad) {
+    auto it = std::find(args.begin(), args.end(), name);
+    if (it == args.end()) return false;
+    if (it + 1 == args.end()) {
+        std::cerr << "curbside: " << name << " needs a value\n";
+        bad = true;
+        return false;
+    }
+    value = *(it + 1);
+    args.erase(it, it + 2);
+    return true;
+}
+
+bool boot(engine::Runtime& rt) {
+    std::string errors;
+    if (rt.build_list().empty() || !rt.load_scene_now(rt.build_list().front(), errors)) {
+        std::cerr << errors << "\n";
+        return false;
+    }
+    return true;
+}
+
+int windowed(const WindowCommands& c, const frontend::WindowOptions& o, const std::string& save) {
+    auto rt = c.make_game(save);
+    rt->log().set_capture(false);
+    if (!boot(*rt)) return 1;
+    int code = frontend::run_window(*rt, o);
+    rt->shutdown();
+    return code;
+}
+
+}  // namespace
+
+int play_default(const WindowCommands& c) {
+    std::string why;
+    if (!frontend::display_available(why)) {
+        std::cout << "No display to open a window on (" << why
+                  << "); playing the headless demo instead.\n";
+        return c.headless_demo();
+    }
+    return windowed(c, {}, c.save.empty() ? c.player_save : c.save);
+}
+
+int play_command(const WindowCommands& c, std::vector<std::string> args) {
+    bool bad = false;
+    frontend::WindowOptions o;
+    take_value(args, "--record", o.record, bad);
+    bool headless = take_flag(args, "--headless");
+    if (bad) return 2;
+    if (args.size() > 1) o.max_seconds = std::stod(args[1]);
+    std::string why;
+    if (headless || !frontend::display_available(why)) {
+        if (!o.record.empty()) {
+            std::cerr << "curbside play: recording needs a window"
+                      << (headless ? "" : " (no display: " + why + ")") << "\n";
+            return 2;
+        }
+        return c.headless_play();
+    }
+    return windowed(c, o, c.save.empty() ? c.player_save : c.save);
+}
+
+int replay_command(const WindowCommands& c, std::vector<std::string> args) {
+    bool headless = take_flag(args, "--headless");
+    if (args.size() != 2) {
+        std::cerr << "usage: curbside replay FILE [--headless]\n";
+        return 2;
+    }
+    std::string save = c.save.empty() ? c.player_save : c.save;
+    std::string why;
+    if (!headless && frontend::display_available(why)) {
+        frontend::WindowOptions o;
+        o.replay = args[1];
+        return windowed(c, o, save);
+    }
+    auto rt = c.make_game(save);
+    rt->log().set_capture(false);
+    if (!boot(*rt)) return 1;
+    std::string error;
+    bool ok = frontend::replay_headless(*rt, args[1], error);
+    rt->shutdown();
+    if (!ok) {
+        std::cerr << "curbside replay: " << error << "\n";
+        return 2;
+    }
+    return 0;
+}
+
+int shot_command(const WindowCommands& c, std::vector<std::string> args) {
+    bool bad = false;
+    std::string frames_text = "30", size_text = "1280x720";
+    take_value(args, "--frames", frames_text, bad);
+    take_value(args, "--size", size_text, bad);
+    if (bad || args.size() != 3) {
+        std::cerr << "usage: curbside shot SCENE OUT.png [--frames N] [--size WxH] [--save PATH]\n";
+        return 2;
+    }
+    int frames = 0, w = 0, h = 0;
+    char x = 0;
+    try {
+        frames = std::stoi(frames_text);
+    } catch (...) {
+        frames = -1;
+    }
+    if (std::sscanf(size_text.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 || h < 16 ||
+        w > 8192 || h > 8192 || frames < 0) {
+        std::cerr << "curbside shot: --frames needs a count and --size WIDTHxHEIGHT\n";
+        return 2;
+    }
+    // A fresh save unless one is named: a screenshot changes nobody's game.
+    auto rt = c.make_game(c.save);
+    rt->log().set_capture(false);
+    std::string errors;
+    if (!rt->load_scene_now(args[1], errors)) {
+        std::cerr << (errors.empty() ? "curbside shot: no scene " + args[1] : errors) << "\n";
+        return 1;
+    }
+    std::string error;
+    if (!frontend::render_shot(*rt, args[2], frames, w, h, error)) {
+        std::cerr << "curbside shot: " << error << "\n";
+        return 1;
+    }
+    std::cout << "Wrote " << args[2] << " (" << w << "x" << h << ", scene '" << rt->active_scene()
+              << "' after " << frames << " frames)\n";
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,668 @@
+#include "frontend/Renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "engine/Physics.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/SceneObject.hpp"
+#include "engine/Widgets.hpp"
+#include "sdk/AdNetwork.hpp"
+#include "sdk/PopulationWalkers.hpp"
+#include "sdk/TrafficVehicles.hpp"
+
+namespace frontend {
+
+using engine::SceneObject;
+using engine::UiNode;
+using engine::UiRect;
+using engine::Vec3;
+
+namespace {
+
+constexpr SDL_Color kGrass{58, 92, 52, 255};
+constexpr SDL_Color kLot{62, 64, 68, 255};
+constexpr SDL_Color kAsphalt{48, 49, 53, 255};
+constexpr SDL_Color kSidewalk{150, 150, 142, 255};
+constexpr SDL_Color kWhite{240, 240, 240, 255};
+constexpr SDL_Color kInk{20, 22, 28, 255};
+
+bool has(const SceneObject& o, std::string_view type) {
+    for (const auto& c : o.components())
+        if (c->type().name == type) return true;
+    return false;
+}
+
+template <class T>
+T* comp(const SceneObject& o, std::string_view type) {
+    for (const auto& c : o.components())
+        if (c->type().name == type) return dynamic_cast<T*>(c.get());
+    return nullptr;
+}
+
+SDL_Color shade(SDL_Color c, float f) {
+    auto m = [f](Uint8 v) { return static_cast<Uint8>(std::clamp(v * f, 0.f, 255.f)); };
+    return {m(c.r), m(c.g), m(c.b), c.a};
+}
+
+SDL_Color with_alpha(SDL_Color c, Uint8 a) { return {c.r, c.g, c.b, a}; }
+
+// A stable colour per name, for traffic that carries no paint of its own.
+SDL_Color name_colour(const std::string& s) {
+    static constexpr SDL_Color palette[] = {
+        {180, 40, 40, 255}, {40, 90, 180, 255},  {220, 200, 60, 255}, {230, 230, 230, 255},
+        {40, 140, 80, 255}, {120, 60, 150, 255}, {30, 30, 34, 255},   {210, 120, 40, 255}};
+    return palette[std::hash<std::string>{}(s) % std::size(palette)];
+}
+
+const engine::MeshRenderer* mesh(const SceneObject& o) { return o.get<engine::MeshRenderer>(); }
+
+bool lamp_lit(const SceneObject* lamp) {
+    if (!lamp || !lamp->active_in_hierarchy()) return false;
+    auto* m = mesh(*lamp);
+    if (!m || !m->enabled()) return false;
+    for (const auto& mat : m->materials)
+        if (mat && mat->keyword_enabled("_EMISSION")) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string Renderer::find_font(bool bold) {
+    const char* names[] = {bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"};
+    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu",
+                          "/usr/share/fonts/TTF", "/usr/local/share/fonts"};
+    for (auto* d : dirs)
+        for (auto* n : names) {
+            std::filesystem::path p = std::filesystem::path(d) / n;
+            if (std::filesystem::exists(p)) return p.string();
+        }
+    return {};
+}
+
+Renderer::Renderer(SDL_Renderer* r) : r_(r) {
+    if (!TTF_WasInit()) TTF_Init();
+    font_path_ = find_font(true);
+    if (font_path_.empty()) std::fprintf(stderr, "curbside: no font found; texts are not drawn\n");
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+    for (auto& [k, t] : texts_) SDL_DestroyTexture(t.tex);
+    for (auto& [s, f] : fonts_) TTF_CloseFont(f);
+}
+
+TTF_Font* Renderer::font(int size) {
+    auto it = fonts_.find(size);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = font_path_.empty() ? nullptr : TTF_OpenFont(font_path_.c_str(), size);
+    fonts_[size] = f;
+    return f;
+}
+
+Renderer::TextTex& Renderer::text_texture(const std::string& s, int size, SDL_Color c) {
+    TextKey key{s, size, Uint32(c.r) << 24 | Uint32(c.g) << 16 | Uint32(c.b) << 8 | c.a};
+    auto it = texts_.find(key);
+    if (it != texts_.end()) return it->second;
+    if (texts_.size() > 600) {
+        for (auto& [k, t] : texts_) SDL_DestroyTexture(t.tex);
+        texts_.clear();
+    }
+    TextTex t;
+    if (TTF_Font* f = font(size)) {
+        if (SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), c)) {
+            t.tex = SDL_CreateTextureFromSurface(r_, surf);
+            t.w = surf->w;
+            t.h = surf->h;
+            SDL_FreeSurface(surf);
+        }
+    }
+    return texts_[key] = t;
+}
+
+void Renderer::fill(SDL_FRect r, SDL_Color c) {
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(r_, &r);
+}
+
+void Renderer::frame(SDL_FRect r, SDL_Color c, float t) {
+    fill({r.x, r.y, r.w, t}, c);
+    fill({r.x, r.y + r.h - t, r.w, t}, c);
+    fill({r.x, r.y, t, r.h}, c);
+    fill({r.x + r.w - t, r.y, t, r.h}, c);
+}
+
+void Renderer::quad(const SDL_FPoint (&p)[4], SDL_Color c) {
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = {p[i], c, {0, 0}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r_, nullptr, v, 4, idx, 6);
+}
+
+void Renderer::disc(SDL_FPoint c, float radius, SDL_Color col) {
+    constexpr int n = 20;
+    SDL_Vertex v[n + 1];
+    int idx[n * 3];
+    v[0] = {c, col, {0, 0}};
+    for (int i = 0; i < n; ++i) {
+        float a = static_cast<float>(i) * 6.2831853f / n;
+        v[i + 1] = {{c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, col, {0, 0}};
+        idx[i * 3] = 0;
+        idx[i * 3 + 1] = i + 1;
+        idx[i * 3 + 2] = (i + 1) % n + 1;
+    }
+    SDL_RenderGeometry(r_, nullptr, v, n + 1, idx, n * 3);
+}
+
+void Renderer::line(SDL_FPoint a, SDL_FPoint b, float width, SDL_Color c) {
+    float dx = b.x - a.x, dy = b.y - a.y;
+    float len = std::sqrt(dx * dx + dy * dy);
+    if (len < 1e-3f) return;
+    float nx = -dy / len * width / 2, ny = dx / len * width / 2;
+    SDL_FPoint p[4] = {
+        {a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+    quad(p, c);
+}
+
+SDL_FPoint Renderer::world_to_screen(Vec3 p) const {
+    // Top-down: x to the right, z (north) up the screen.
+    return {static_cast<float>(out_w_) / 2 + (p.x - camera_.x) * ppm_,
+            static_cast<float>(out_h_) / 2 - (p.z - camera_.z) * ppm_};
+}
+
+void Renderer::world_box(Vec3 c, Vec3 right, Vec3 fwd, float w, float l, SDL_Color col) {
+    Vec3 rx = right * (w / 2), fz = fwd * (l / 2);
+    SDL_FPoint p[4] = {world_to_screen(c - rx - fz), world_to_screen(c + rx - fz),
+                       world_to_screen(c + rx + fz), world_to_screen(c - rx + fz)};
+    quad(p, col);
+}
+
+void Renderer::text(const std::string& s, SDL_FRect r, SDL_Color c, int align, float size) {
+    if (s.empty() || r.w <= 2 || r.h <= 2) return;
+    int pts = static_cast<int>(size > 0 ? size : std::min(r.h * 0.6f, 30 * scale_));
+    pts = std::max(pts, 8);
+    TextTex* t = &text_texture(s, pts, c);
+    // Shrink a text that does not fit its rectangle.
+    for (int tries = 0; t->tex && t->w > r.w - 8 && pts > 8 && tries < 4; ++tries) {
+        pts = std::max(8, static_cast<int>(pts * (r.w - 8) / t->w));
+        t = &text_texture(s, pts, c);
+    }
+    if (!t->tex) return;
+    float w = std::min(static_cast<float>(t->w), r.w - 4);
+    float x = align < 0 ? r.x + 6 : align > 0 ? r.x + r.w - w - 6 : r.x + (r.w - w) / 2;
+    SDL_FRect dst{x, r.y + (r.h - static_cast<float>(t->h)) / 2, w, static_cast<float>(t->h)};
+    SDL_Rect src{0, 0, static_cast<int>(w), t->h};
+    SDL_RenderCopyF(r_, t->tex, &src, &dst);
+}
+
+void Renderer::draw(engine::Runtime& rt, UiState& ui, const std::vector<ControlBox>& controls) {
+    SDL_GetRendererOutputSize(r_, &out_w_, &out_h_);
+    canvas_ = engine::canvas_rect(out_w_, out_h_, &scale_);
+    nodes_ = engine::layout_interface(rt, canvas_);
+    draw_world(rt);
+    draw_interface(rt, ui);
+    draw_controls(controls);
+    draw_ads(rt, ui);
+}
+
+// --- the world ----------------------------------------------------------------------------
+
+void Renderer::draw_world(engine::Runtime& rt) {
+    // What there is, in layers, from the active objects outside the interface.
+    struct Item {
+        SceneObject* o;
+    };
+    std::vector<SceneObject*> lanes, zones, paths, boxes, spots, vehicles, walkers, lights, lamps,
+        signals;
+    Vec3 lo{1e9f, 0, 1e9f}, hi{-1e9f, 0, -1e9f};
+    std::function<void(SceneObject&, bool)> walk = [&](SceneObject& o, bool in_vehicle) {
+        if (!o.active_in_hierarchy() || engine::is_interface(o)) return;
+        bool vehicle =
+            !in_vehicle && (o.tag == "Player" || has(o, "TrafficCar") || has(o, "BicycleRider"));
+        if (vehicle) vehicles.push_back(&o);
+        if (!in_vehicle && !vehicle) {
+            if (has(o, "TrafficLane")) lanes.push_back(&o);
+            if (has(o, "WalkPath")) paths.push_back(&o);
+            if (has(o, "PedestrianWalker") || has(o, "StandingPeopleController"))
+                walkers.push_back(&o);
+            if (has(o, "ViewCarSemaphore") || has(o, "ViewPeopleSemaphore")) signals.push_back(&o);
+            if (has(o, "EnableLights"))
+                lamps.push_back(&o);
+            else if (o.get<engine::Light>() && o.parent() && has(*o.parent(), "CollisionItemCar"))
+                lights.push_back(&o);
+            if (auto* b = o.get<engine::BoxCollider>()) {
+                bool junction = false;
+                for (const auto& c : o.components())
+                    if (c->type().name.find("SemaphoreSystem") != std::string::npos)
+                        junction = true;
+                if (junction)
+                    zones.push_back(&o);
+                else if (!b->isTrigger && !has(o, "PedestrianWalker"))
+                    boxes.push_back(&o);
+            }
+            if (auto* m = mesh(o); m && !m->materials.empty() && m->materials[0] &&
+                                   m->materials[0]->name.starts_with("ParkSpot"))
+                spots.push_back(&o);
+            if (o.get<engine::Collider>()) {
+                Vec3 p = o.position();
+                lo.x = std::min(lo.x, p.x), lo.z = std::min(lo.z, p.z);
+                hi.x = std::max(hi.x, p.x), hi.z = std::max(hi.z, p.z);
+            }
+        }
+        for (const auto& ch : o.children()) walk(*ch, in_vehicle || vehicle);
+    };
+    for (const auto& r : rt.roots()) walk(*r, false);
+
+    bool city = !lanes.empty();
+    ppm_ = (city ? 11.f : 17.f) * scale_;
+    if (SceneObject* p = rt.find_with_tag("Player"))
+        camera_ = p->position();
+    else if (lo.x <= hi.x)
+        camera_ = {(lo.x + hi.x) / 2, 0, (lo.z + hi.z) / 2};
+    else
+        camera_ = {};
+
+    SDL_Color ground = city ? kGrass : kLot;
+    SDL_SetRenderDrawColor(r_, ground.r, ground.g, ground.b, 255);
+    SDL_RenderClear(r_);
+    if (!city && lo.x <= hi.x) {
+        // Painted bays along the lot's edges make the scale readable.
+        for (float x = std::floor(lo.x / 3) * 3 - 30; x < hi.x + 30; x += 3) {
+            SDL_FPoint a = world_to_screen({x, 0, hi.z + 8}),
+                       b = world_to_screen({x, 0, hi.z + 13});
+            line(a, b, std::max(1.f, 0.12f * ppm_), with_alpha(kWhite, 60));
+        }
+    }
+
+    // Roads along the traffic lanes, junction boxes, pavements and crossings.
+    auto road_width = 6.5f * ppm_;
+    for (auto* o : lanes) {
+        auto* lane = comp<TrafficLane>(*o, "TrafficLane");
+        if (!lane || lane->points.size() < 2) continue;
+        size_t n = lane->points.size();
+        for (size_t i = 0; i + 1 < n + (lane->loop ? 1 : 0); ++i) {
+            SDL_FPoint a = world_to_screen(lane->points[i]);
+            SDL_FPoint b = world_to_screen(lane->points[(i + 1) % n]);
+            line(a, b, road_width, kAsphalt);
+            disc(a, road_width / 2, kAsphalt);
+        }
+    }
+    for (auto* o : lanes) {
+        auto* lane = comp<TrafficLane>(*o, "TrafficLane");
+        if (!lane) continue;
+        size_t n = lane->points.size();
+        for (size_t i = 0; i + 1 < n + (lane->loop ? 1 : 0); ++i)
+            line(world_to_screen(lane->points[i]), world_to_screen(lane->points[(i + 1) % n]),
+                 std::max(1.f, 0.1f * ppm_), with_alpha(kWhite, 70));
+    }
+    for (auto* o : zones) {
+        auto* b = o->get<engine::BoxCollider>();
+        world_box(o->position() + b->center, o->right(), o->forward(), b->size.x + 4, b->size.z + 4,
+                  kAsphalt);
+    }
+    for (auto* o : paths) {
+        auto* path = comp<WalkPath>(*o, "WalkPath");
+        if (!path || path->points.size() < 2) continue;
+        size_t n = path->points.size();
+        for (size_t i = 0; i + 1 < n + (path->loop ? 1 : 0); ++i) {
+            Vec3 a = path->points[i], b = path->points[(i + 1) % n];
+            bool crossing = std::find(path->crossings.begin(), path->crossings.end(),
+                                      static_cast<int>(i)) != path->crossings.end();
+            if (!crossing) {
+                line(world_to_screen(a), world_to_screen(b), 2.2f * ppm_, kSidewalk);
+                continue;
+            }
+            // Zebra stripes across the road.
+            Vec3 d = b - a;
+            float len = d.length();
+            if (len < 0.1f) continue;
+            Vec3 u = d * (1 / len);
+            for (float t = 0.3f; t < len; t += 1.0f)
+                line(world_to_screen(a + u * t), world_to_screen(a + u * (t + 0.5f)), 3 * ppm_,
+                     kWhite);
+        }
+    }
+
+    // Parking spots in their marker's colour.
+    for (auto* o : spots) {
+        SDL_Color c = rgba(mesh(*o)->materials[0]->color);
+        Vec3 p = o->position();
+        world_box(p, o->right(), o->forward(), 2.9f, 5.8f, with_alpha(c, 90));
+        float t = 0.22f;
+        world_box(p + o->right() * (-1.45f), o->right(), o->forward(), t, 5.8f, c);
+        world_box(p + o->right() * 1.45f, o->right(), o->forward(), t, 5.8f, c);
+        world_box(p + o->forward() * 2.9f, o->right(), o->forward(), 2.9f, t, c);
+        world_box(p + o->forward() * -2.9f, o->right(), o->forward(), 2.9f, t, c);
+        text("P", {world_to_screen(p).x - ppm_, world_to_screen(p).y - ppm_, 2 * ppm_, 2 * ppm_}, c,
+             0, 1.6f * ppm_);
+    }
+
+    // Walls, cones and parked cars.
+    for (auto* o : boxes) {
+        auto* b = o->get<engine::BoxCollider>();
+        Vec3 c = o->position() + o->rotation().rotate(b->center);
+        bool parked = has(*o, "CollisionItemCar");
+        bool cone = !parked && b->size.x <= 0.8f && b->size.z <= 0.8f;
+        if (cone) {
+            SDL_FPoint s = world_to_screen(c);
+            disc(s, b->size.x * 0.6f * ppm_, {240, 120, 20, 255});
+            disc(s, b->size.x * 0.25f * ppm_, kWhite);
+        } else if (parked) {
+            world_box(c, o->right(), o->forward(), b->size.x, b->size.z, name_colour(o->name));
+            world_box(c + o->forward() * (b->size.z * 0.12f), o->right(), o->forward(),
+                      b->size.x * 0.8f, b->size.z * 0.22f, {30, 40, 55, 255});
+        } else {
+            world_box(c, o->right(), o->forward(), b->size.x, b->size.z, {180, 170, 150, 255});
+            world_box(c, o->right(), o->forward(), std::max(0.f, b->size.x - 0.2f),
+                      std::max(0.f, b->size.z - 0.2f), {150, 140, 122, 255});
+        }
+    }
+    for (auto* o : lights) {
+        auto* l = o->get<engine::Light>();
+        if (!l->enabled()) continue;
+        disc(world_to_screen(o->position()), 0.5f * ppm_, with_alpha(rgba(l->color), 220));
+    }
+
+    // Vehicles: body in its paint, cabin, wheels with their rims, fitted items, lights.
+    for (auto* o : vehicles) {
+        auto* b = o->get<engine::BoxCollider>();
+        float w = b ? b->size.x : 1.8f, l = b ? b->size.z : 4.2f;
+        Vec3 c = o->position() + (b ? o->rotation().rotate({b->center.x, 0, b->center.z}) : Vec3{});
+        Vec3 rt_ = o->right(), fw = o->forward();
+        SDL_Color paint = name_colour(o->name);
+        if (SceneObject* body = o->find("Body"))
+            if (auto* m = mesh(*body); m && !m->materials.empty() && m->materials[0])
+                paint = rgba(m->materials[0]->color);
+        if (SceneObject* wheels = o->find("Wheels")) {
+            for (const auto& wheel : wheels->children()) {
+                Vec3 wp = wheel->position();
+                world_box(wp, rt_, fw, 0.45f, 0.8f, {15, 15, 15, 255});
+                for (const auto& rim : wheel->children())
+                    if (rim->active_self() && mesh(*rim) && !mesh(*rim)->materials.empty() &&
+                        mesh(*rim)->materials[0])
+                        world_box(wp, rt_, fw, 0.25f, 0.45f, rgba(mesh(*rim)->materials[0]->color));
+            }
+        }
+        world_box(c, rt_, fw, w + 0.12f, l + 0.12f, kInk);
+        world_box(c, rt_, fw, w, l, paint);
+        world_box(c + fw * (l * 0.12f), rt_, fw, w * 0.8f, l * 0.2f, {35, 45, 60, 255});
+        world_box(c - fw * (l * 0.25f), rt_, fw, w * 0.75f, l * 0.14f, {35, 45, 60, 255});
+        // Fitted items: the chosen one of each kind past the first (the standard part).
+        if (SceneObject* items = o->find("Items")) {
+            for (const auto& kind : items->children()) {
+                int chosen = -1, i = 0;
+                for (const auto& it : kind->children()) {
+                    if (it->active_self()) chosen = i;
+                    ++i;
+                }
+                if (chosen <= 0) continue;
+                SDL_Color mark = name_colour(kind->name + std::to_string(chosen));
+                if (kind->name == "Roofs")
+                    world_box(c - fw * (l * 0.05f), rt_, fw, w * 0.6f, l * 0.22f, mark);
+                else if (kind->name == "Guards")
+                    world_box(c + fw * (l / 2 + 0.12f), rt_, fw, w * 0.9f, 0.22f, mark);
+                else if (kind->name == "Exhausts")
+                    world_box(c - fw * (l / 2 + 0.15f) + rt_ * (w * 0.3f), rt_, fw, 0.2f, 0.3f,
+                              mark);
+                else if (kind->name == "Skins")
+                    world_box(c, rt_, fw, w * 0.2f, l * 0.9f, with_alpha(mark, 200));
+            }
+        }
+        world_box(c + fw * (l / 2 - 0.1f) + rt_ * (w * 0.32f), rt_, fw, 0.35f, 0.15f,
+                  {255, 250, 200, 255});
+        world_box(c + fw * (l / 2 - 0.1f) - rt_ * (w * 0.32f), rt_, fw, 0.35f, 0.15f,
+                  {255, 250, 200, 255});
+        world_box(c - fw * (l / 2 - 0.1f) + rt_ * (w * 0.32f), rt_, fw, 0.35f, 0.15f,
+                  {200, 30, 30, 255});
+        world_box(c - fw * (l / 2 - 0.1f) - rt_ * (w * 0.32f), rt_, fw, 0.35f, 0.15f,
+                  {200, 30, 30, 255});
+    }
+
+    // Walkers by their state: idle, walking, running, fallen.
+    for (auto* o : walkers) {
+        std::string state = "idle";
+        if (auto* w = comp<PedestrianWalker>(*o, "PedestrianWalker")) state = w->animState;
+        bool fallen = false;
+        for (const auto& ch : o->children())
+            if (auto* rb = ch->get<engine::Rigidbody>(); rb && !rb->isKinematic) fallen = true;
+        if (auto* a = o->get<engine::Animator>(); a && a->state.find("all") != std::string::npos)
+            fallen = true;
+        SDL_FPoint s = world_to_screen(o->position());
+        float r = 0.45f * ppm_;
+        if (fallen) {
+            line({s.x - r * 1.8f, s.y}, {s.x + r * 1.8f, s.y}, r * 1.1f, {200, 40, 40, 255});
+            disc({s.x + r * 1.8f, s.y}, r * 0.6f, {240, 200, 170, 255});
+            continue;
+        }
+        SDL_Color c = state == "run"    ? SDL_Color{240, 140, 30, 255}
+                      : state == "walk" ? SDL_Color{60, 170, 230, 255}
+                                        : SDL_Color{170, 120, 220, 255};
+        disc(s, r * 1.15f, kInk);
+        disc(s, r, c);
+        disc(s, r * 0.45f, {240, 200, 170, 255});
+    }
+
+    // Traffic lights: a dark box with a lamp per light, lit as their views light them.
+    for (auto* o : signals) {
+        std::vector<std::pair<SceneObject*, SDL_Color>> lamps_of;
+        static const std::pair<const char*, SDL_Color> kinds[] = {{"Red", {235, 40, 35, 255}},
+                                                                  {"Yellow", {245, 200, 30, 255}},
+                                                                  {"Green", {40, 220, 80, 255}},
+                                                                  {"Arrow", {60, 230, 150, 255}}};
+        for (const auto& [name, col] : kinds)
+            if (SceneObject* l = o->find(name)) lamps_of.emplace_back(l, col);
+        SDL_FPoint s = world_to_screen(o->position());
+        float d = 0.9f * ppm_;
+        float h = d * static_cast<float>(lamps_of.size()) + d * 0.3f;
+        fill({s.x - d * 0.65f, s.y - h / 2, d * 1.3f, h}, {18, 18, 20, 255});
+        for (size_t i = 0; i < lamps_of.size(); ++i) {
+            bool lit = lamp_lit(lamps_of[i].first);
+            SDL_Color c = lit ? lamps_of[i].second : shade(lamps_of[i].second, 0.25f);
+            SDL_FPoint p{s.x, s.y - h / 2 + d * 0.65f + d * static_cast<float>(i)};
+            if (lit) disc(p, d * 0.75f, with_alpha(c, 90));
+            disc(p, d * 0.38f, c);
+        }
+    }
+
+    // Street lamps: a post, and a pool of light while the lamp is on.
+    for (auto* o : lamps) {
+        auto* l = o->get<engine::Light>();
+        SDL_FPoint s = world_to_screen(o->position());
+        if (l && l->enabled()) {
+            disc(s, 7 * ppm_, {255, 230, 150, 40});
+            disc(s, 3.5f * ppm_, {255, 235, 170, 50});
+        }
+        disc(s, 0.45f * ppm_, {80, 80, 85, 255});
+        disc(s, 0.25f * ppm_,
+             l && l->enabled() ? SDL_Color{255, 240, 180, 255} : SDL_Color{120, 120, 110, 255});
+    }
+}
+
+// --- the interface ------------------------------------------------------------------------
+
+namespace {
+constexpr SDL_Color kPanel{24, 30, 44, 225};
+constexpr SDL_Color kButton{52, 110, 200, 255};
+constexpr SDL_Color kButtonHover{72, 135, 230, 255};
+constexpr SDL_Color kButtonDown{38, 80, 150, 255};
+constexpr SDL_Color kButtonOff{85, 88, 96, 255};
+constexpr SDL_Color kFieldBg{245, 246, 250, 255};
+}  // namespace
+
+void Renderer::draw_interface(engine::Runtime&, UiState& ui) {
+    for (const auto& n : nodes_)
+        if (n.visible) draw_widget(n, ui);
+    // An open drop-down's list goes over everything else.
+    for (const auto& n : nodes_) {
+        if (!n.visible || n.object != ui.open_list) continue;
+        auto* d = n.object->get<engine::Dropdown>();
+        if (!d) continue;
+        SDL_FRect r = px(n.rect);
+        for (size_t i = 0; i < d->options.size(); ++i) {
+            SDL_FRect o{r.x, r.y + r.h * static_cast<float>(i + 1), r.w, r.h};
+            fill(o, static_cast<int>(i) == d->value ? SDL_Color{210, 225, 250, 255} : kFieldBg);
+            frame(o, {120, 130, 150, 255}, 1);
+            text(d->options[i], o, kInk, -1);
+        }
+    }
+}
+
+void Renderer::draw_widget(const UiNode& n, UiState& ui) {
+    SceneObject& o = *n.object;
+    SDL_FRect r = px(n.rect);
+    float s = scale_;
+    if (!n.widget) {
+        // A container with a rectangle of its own is a panel.
+        if (o.get<engine::Layout>() && (n.rect.w < canvas_.w - 1 || n.rect.h < canvas_.h - 1)) {
+            fill(r, kPanel);
+            frame(r, {90, 110, 150, 255}, 2 * s);
+        }
+        return;
+    }
+    bool parent_widget = o.parent() && engine::is_widget(*o.parent());
+    if (auto* b = o.get<engine::Button>()) {
+        SDL_Color c = !b->interactable   ? kButtonOff
+                      : ui.pressed == &o ? kButtonDown
+                      : ui.hovered == &o ? kButtonHover
+                                         : kButton;
+        fill({r.x + 3 * s, r.y + 4 * s, r.w, r.h}, {0, 0, 0, 90});
+        fill(r, c);
+        fill({r.x, r.y, r.w, r.h * 0.45f}, with_alpha(kWhite, b->interactable ? 30 : 10));
+        frame(r, shade(c, 0.6f), 2 * s);
+        // A button without a label of its own shows its name.
+        bool labelled = false;
+        for (const auto& ch : o.children())
+            if (ch->get<engine::Text>() && ch->active_self()) labelled = true;
+        if (!labelled && !o.get<engine::Text>())
+            text(o.name, r, b->interactable ? kWhite : SDL_Color{190, 190, 190, 255});
+    }
+    if (auto* im = o.get<engine::Image>()) {
+        SDL_Color c = rgba(im->color);
+        if (!o.get<engine::Button>()) {
+            float fill_amount = std::clamp(im->fillAmount, 0.f, 1.f);
+            fill(r, with_alpha(shade(c, 0.3f), 120));
+            fill({r.x, r.y, r.w * fill_amount, r.h}, c);
+            if (im->sprite) {
+                std::string label = im->sprite.name == "lock" ? "locked" : im->sprite.name;
+                text(label, r, c.r + c.g + c.b > 400 ? kInk : kWhite);
+            }
+        }
+    }
+    if (auto* ri = o.get<engine::RawImage>()) {
+        fill(r, {200, 200, 205, 255});
+        frame(r, kInk, 1);
+        text(ri->texture.empty() ? o.name : std::filesystem::path(ri->texture).filename().string(),
+             r, kInk);
+    }
+    if (auto* sl = o.get<engine::Slider>()) {
+        float span = sl->maxValue - sl->minValue;
+        float t = span > 0 ? (sl->value - sl->minValue) / span : 0;
+        SDL_FRect track{r.x, r.y + r.h * 0.3f, r.w, r.h * 0.4f};
+        fill(track, {40, 44, 54, 230});
+        fill({track.x, track.y, track.w * t, track.h}, {70, 190, 110, 255});
+        frame(track, {140, 150, 170, 255}, 1);
+        if (sl->interactable) disc({r.x + r.w * t, r.y + r.h / 2}, r.h * 0.5f, kWhite);
+    }
+    if (auto* tg = o.get<engine::Toggle>()) {
+        SDL_FRect box{r.x, r.y + (r.h - r.h * 0.8f) / 2, r.h * 0.8f, r.h * 0.8f};
+        fill(box, kFieldBg);
+        frame(box, kInk, 2 * s);
+        if (tg->isOn)
+            fill({box.x + box.w * 0.22f, box.y + box.h * 0.22f, box.w * 0.56f, box.h * 0.56f},
+                 {40, 160, 80, 255});
+        text(o.name, {r.x + box.w + 6 * s, r.y, r.w - box.w - 6 * s, r.h}, kWhite, -1);
+    }
+    if (auto* in = o.get<engine::InputField>()) {
+        fill(r, in->interactable ? kFieldBg : SDL_Color{180, 180, 185, 255});
+        frame(r, ui.focused == &o ? SDL_Color{50, 120, 230, 255} : SDL_Color{100, 105, 120, 255},
+              2 * s);
+        SDL_FRect tr{r.x + 4 * s, r.y, r.w - 8 * s, r.h};
+        text(in->text, tr, kInk, -1);
+        if (ui.focused == &o && std::fmod(ui.caret_clock, 1.0) < 0.6) {
+            float tw = 0;
+            if (!in->text.empty()) {
+                int pts = std::max(8, static_cast<int>(std::min(r.h * 0.6f, 30 * scale_)));
+                tw = static_cast<float>(text_texture(in->text, pts, kInk).w);
+            }
+            float cx = std::min(tr.x + 6 + tw + 1, r.x + r.w - 4 * s);
+            fill({cx, r.y + r.h * 0.2f, std::max(1.f, 2 * s), r.h * 0.6f}, kInk);
+        }
+    }
+    if (auto* d = o.get<engine::Dropdown>()) {
+        fill(r, kFieldBg);
+        frame(r, {100, 105, 120, 255}, 2 * s);
+        std::string v = d->value >= 0 && d->value < static_cast<int>(d->options.size())
+                            ? d->options[static_cast<size_t>(d->value)]
+                            : "";
+        text(v, {r.x, r.y, r.w - r.h, r.h}, kInk, -1);
+        SDL_FPoint c{r.x + r.w - r.h / 2, r.y + r.h / 2};
+        float a = r.h * 0.18f;
+        SDL_FPoint tri[4] = {
+            {c.x - a, c.y - a / 2}, {c.x + a, c.y - a / 2}, {c.x, c.y + a}, {c.x, c.y + a}};
+        quad(tri, kInk);
+    }
+    if (auto* t = o.get<engine::Text>()) {
+        SDL_Color c = rgba(t->color);
+        bool on_light = o.get<engine::InputField>() != nullptr;
+        if (!parent_widget && !o.get<engine::Button>() && !on_light)
+            fill(r, {0, 0, 0, 70});  // a shadow band keeps a text readable over the world
+        text(t->text, r, on_light ? kInk : c);
+    }
+}
+
+void Renderer::draw_controls(const std::vector<ControlBox>& controls) {
+    for (const auto& c : controls) {
+        SDL_FRect r = px(c.rect);
+        SDL_FPoint m{r.x + r.w / 2, r.y + r.h / 2};
+        disc(m, r.w / 2, c.held ? SDL_Color{255, 255, 255, 150} : SDL_Color{255, 255, 255, 70});
+        text(c.name, r, kInk);
+    }
+}
+
+// --- ads ------------------------------------------------------------------------------------
+
+void Renderer::draw_ads(engine::Runtime& rt, UiState& ui) {
+    ad_close_ = {};
+    auto* net = dynamic_cast<sdk::AdNetwork*>(rt.service<sdk::Ads>());
+    if (!net) return;
+    float s = scale_;
+    if (net->banner_visible()) {
+        UiRect b{(canvas_.w - 640) / 2, canvas_.h - 100, 640, 100};
+        SDL_FRect r = px(b);
+        fill(r, {250, 250, 240, 255});
+        frame(r, {200, 160, 20, 255}, 3 * s);
+        text("Ad  -  Curbside Simulated Network banner", r, kInk);
+    }
+    auto showing = net->showing();
+    if (!showing) return;
+    SDL_FRect all{0, 0, static_cast<float>(out_w_), static_cast<float>(out_h_)};
+    fill(all, {12, 14, 22, 245});
+    bool rewarded = *showing == sdk::AdFormat::Rewarded;
+    const char* title = rewarded                             ? "Rewarded ad"
+                        : *showing == sdk::AdFormat::AppOpen ? "App-open ad"
+                                                             : "Interstitial ad";
+    text(title, px({0, canvas_.h * 0.3f, canvas_.w, 80}), kWhite, 0, 54 * s);
+    text(net->settings().ad_source, px({0, canvas_.h * 0.3f + 90, canvas_.w, 40}),
+         {180, 190, 210, 255});
+    double length = rewarded ? net->settings().rewarded_play_seconds : net->settings().play_seconds;
+    double left = std::max(0.0, length - ui.ad_shown_for);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, rewarded ? "Reward in %d s" : "Ad ends in %d s",
+                  static_cast<int>(std::ceil(left)));
+    text(buf, px({0, canvas_.h * 0.3f + 150, canvas_.w, 50}), {250, 220, 90, 255});
+    // Progress of the ad.
+    UiRect bar{canvas_.w * 0.25f, canvas_.h * 0.3f + 220, canvas_.w * 0.5f, 16};
+    fill(px(bar), {60, 64, 80, 255});
+    fill(px({bar.x, bar.y, bar.w * static_cast<float>(std::min(1.0, ui.ad_shown_for / length)),
+             bar.h}),
+         {250, 200, 60, 255});
+    ad_close_ = {canvas_.w - 90, 20, 70, 70};
+    SDL_FRect c = px(ad_close_);
+    disc({c.x + c.w / 2, c.y + c.h / 2}, c.w / 2, {230, 230, 235, 255});
+    text("X", c, kInk);
+}
+
+}  // namespace frontend

@@ -1,0 +1,122 @@
+// Draws what the loaded scenes hold with SDL's 2D renderer: the world top-down (roads, zones,
+// parking spots, walls and cones, vehicles, traffic lights, walkers, street lamps) under a
+// camera that follows the player's vehicle, then every active interface widget where its
+// layout puts it, then the ad overlays. The same code draws a window and an offscreen image.
+#pragma once
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.hpp"
+#include "engine/WidgetsLayout.hpp"
+
+namespace engine {
+class Runtime;
+class SceneObject;
+}  // namespace engine
+
+namespace frontend {
+
+// The interface state the window keeps between frames (focus, open lists, the ad overlay).
+struct UiState {
+    engine::SceneObject* focused = nullptr;    // input field taking the typing
+    engine::SceneObject* open_list = nullptr;  // drop-down showing its options
+    engine::SceneObject* hovered = nullptr;
+    engine::SceneObject* pressed = nullptr;
+    double ad_shown_for = 0;  // seconds the ad in front has been showing
+    int ad_format = -1;       // sdk::AdFormat of the ad in front, -1 for none
+    double caret_clock = 0;
+};
+
+// An on-screen control the driving layer asked for (see Controls).
+struct ControlBox {
+    std::string name;  // "Left", "Right", "Up", "Down", "Wheel", "Stick", ...
+    engine::UiRect rect;
+    bool held = false;
+};
+
+class Renderer {
+  public:
+    // The font is looked up in the usual system folders; without one texts are not drawn and
+    // a warning is logged once.
+    explicit Renderer(SDL_Renderer* r);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // One whole picture of the runtime's state at the renderer's output size.
+    void draw(engine::Runtime& rt, UiState& ui, const std::vector<ControlBox>& controls);
+
+    // Laid out in the last draw, in draw order: what the mouse can hit.
+    const std::vector<engine::UiNode>& nodes() const { return nodes_; }
+    float scale() const { return scale_; }
+    engine::UiRect canvas() const { return canvas_; }
+    // The close button of the ad in front, in reference units (empty when none).
+    engine::UiRect ad_close() const { return ad_close_; }
+    bool has_font() const { return font_path_.size() > 0; }
+    static std::string find_font(bool bold);
+
+    // World-to-screen, for tests: the pixel where a world point is drawn.
+    SDL_FPoint world_to_screen(engine::Vec3 p) const;
+
+  private:
+    struct TextKey {
+        std::string text;
+        int size;
+        Uint32 rgba;
+        bool operator<(const TextKey& o) const {
+            return std::tie(text, size, rgba) < std::tie(o.text, o.size, o.rgba);
+        }
+    };
+    struct TextTex {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+    };
+
+    void draw_world(engine::Runtime& rt);
+    void draw_interface(engine::Runtime& rt, UiState& ui);
+    void draw_widget(const engine::UiNode& n, UiState& ui);
+    void draw_controls(const std::vector<ControlBox>& controls);
+    void draw_ads(engine::Runtime& rt, UiState& ui);
+
+    // Primitives in pixels.
+    void fill(SDL_FRect r, SDL_Color c);
+    void frame(SDL_FRect r, SDL_Color c, float t);
+    void quad(const SDL_FPoint (&p)[4], SDL_Color c);
+    void disc(SDL_FPoint c, float radius, SDL_Color col);
+    void line(SDL_FPoint a, SDL_FPoint b, float width, SDL_Color c);
+    // A rectangle of the world: centre, size along the object's right and forward axes.
+    void world_box(engine::Vec3 centre, engine::Vec3 right, engine::Vec3 fwd, float w, float l,
+                   SDL_Color c);
+    // Text centred (align 0), left (-1) or right (1) in a rectangle, shrunk to fit.
+    void text(const std::string& s, SDL_FRect r, SDL_Color c, int align = 0, float size = 0);
+    TextTex& text_texture(const std::string& s, int size, SDL_Color c);
+    TTF_Font* font(int size);
+
+    SDL_FRect px(const engine::UiRect& r) const {
+        return {r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_};
+    }
+
+    SDL_Renderer* r_;
+    std::string font_path_;
+    std::map<int, TTF_Font*> fonts_;
+    std::map<TextKey, TextTex> texts_;
+    std::vector<engine::UiNode> nodes_;
+    float scale_ = 1;
+    engine::UiRect canvas_;
+    engine::UiRect ad_close_;
+    int out_w_ = 0, out_h_ = 0;
+    engine::Vec3 camera_;
+    float ppm_ = 16;  // pixels per metre
+};
+
+inline SDL_Color rgba(const engine::Color& c) {
+    auto b = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+}  // namespace frontend
