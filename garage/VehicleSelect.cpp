@@ -11,7 +11,6 @@ bool VehicleSelect::owns(const engine::Store& store, int n) {
 
 void VehicleSelect::on_start() {
     instance = this;
-    secilenarac = store().get_int("sarac");
     tMoney = runtime().find_component<T_Money>();
 
     if (store().get_int("FirstRun") != 3) {
@@ -27,7 +26,9 @@ void VehicleSelect::on_start() {
                     std::to_string(count()) + " vehicles; showing vehicle 0");
         ID = 0;
     }
-    if (secilenarac < 0 || secilenarac >= count()) secilenarac = 0;
+    // The browse index starts on the vehicle on display, not on the saved "sarac" (which
+    // nothing writes): otherwise buy and choose would act on vehicle 0 whatever is shown.
+    browse_shown(ID);
     show_vehicle(ID);
 
     if (auto* w = tMoney.get()) w->UpdateDisplay();
@@ -67,6 +68,7 @@ void VehicleSelect::NextCar() {
     replace_shown_vehicle(ID);
     set_lock_widgets(owned(ID));
     show_price(ID);
+    browse_shown(ID);
 }
 
 void VehicleSelect::PrevCar() {
@@ -77,6 +79,12 @@ void VehicleSelect::PrevCar() {
     replace_shown_vehicle(ID);
     set_lock_widgets(owned(ID));
     show_price(ID);
+    browse_shown(ID);
+}
+
+void VehicleSelect::browse_shown(int k) {
+    secilenarac = k;
+    karac = k;
 }
 
 void VehicleSelect::guncelle() {

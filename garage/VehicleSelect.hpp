@@ -6,6 +6,10 @@
 //     saves the choice in SelectCar, for an owned vehicle;
 //   select while browsing (NextCar, PrevCar, guncelle, OpenCustomizeMenu, GoToCustomize)
 //     moves `ID` and saves "TruckID" at every step.
+// The shipped garage browses while selecting: the paint and upgrade menus write the keys of
+// "TruckID", so only that style keeps every menu on the vehicle on display. The browse index
+// then follows the vehicle on display too (on start and at every select-while-browsing step),
+// so the buy and choose buttons act on that same vehicle.
 #pragma once
 #include <string>
 #include <vector>
@@ -68,4 +72,6 @@ class VehicleSelect : public engine::Component {
     void set_lock_widgets(bool is_owned);
     void replace_shown_vehicle(int k);
     void show_browsed();
+    // The browse index (and its copy) onto the vehicle on display.
+    void browse_shown(int k);
 };
