@@ -108,11 +108,13 @@ int replay_command(const WindowCommands& c, std::vector<std::string> args) {
 
 int shot_command(const WindowCommands& c, std::vector<std::string> args) {
     bool bad = false;
-    std::string frames_text = "30", size_text = "1280x720";
+    std::string frames_text = "30", size_text = "1280x720", replay;
     take_value(args, "--frames", frames_text, bad);
+    take_value(args, "--replay", replay, bad);
     take_value(args, "--size", size_text, bad);
     if (bad || args.size() != 3) {
-        std::cerr << "usage: curbside shot SCENE OUT.png [--frames N] [--size WxH] [--save PATH]\n";
+        std::cerr << "usage: curbside shot SCENE OUT.png [--frames N] [--size WxH] [--replay FILE] "
+                     "[--save PATH]\n";
         return 2;
     }
     int frames = 0, w = 0, h = 0;
@@ -130,12 +132,16 @@ int shot_command(const WindowCommands& c, std::vector<std::string> args) {
     // A fresh save unless one is named: a screenshot changes nobody's game.
     auto rt = c.make_game(c.save);
     rt->log().set_capture(false);
-    std::string errors;
+    std::string errors, error;
     if (!rt->load_scene_now(args[1], errors)) {
         std::cerr << (errors.empty() ? "curbside shot: no scene " + args[1] : errors) << "\n";
         return 1;
     }
-    std::string error;
+    // A recorded play from that scene on, then the frames.
+    if (!replay.empty() && !frontend::replay_headless(*rt, replay, error)) {
+        std::cerr << "curbside shot: " << error << "\n";
+        return 2;
+    }
     if (!frontend::render_shot(*rt, args[2], frames, w, h, error)) {
         std::cerr << "curbside shot: " << error << "\n";
         return 1;

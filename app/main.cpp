@@ -35,9 +35,10 @@ Commands:
                              duration to FILE; --headless runs it against the wall clock with
                              no window
   replay FILE [--headless]   play a recorded input file back (in a window, or without one)
-  shot SCENE OUT.png [--frames N] [--size WxH]
+  shot SCENE OUT.png [--frames N] [--size WxH] [--replay FILE]
                              draw SCENE after N frames (default 30) into a PNG (default
-                             1280x720) offscreen, on a fresh save unless --save is given
+                             1280x720) offscreen, on a fresh save unless --save is given;
+                             --replay plays a recording from SCENE on first
   run FILE...                run scenario files; ends with "N passed, M failed"
   check-scenes [FILE...]     check every scene and template file (or the files named)
   components                 list every component type with its fields and handlers

@@ -52,8 +52,18 @@ bool widget_in_tree(const SceneObject& o) {
 
 const Layout* layout_of(const SceneObject& o) { return o.get<Layout>(); }
 
-// The size a widget takes when nothing says otherwise.
+void base_size(const SceneObject& o, float& w, float& h);
+
+// The size an object takes in a flow: its Layout's, else its kind's.
 void kind_size(const SceneObject& o, float& w, float& h) {
+    base_size(o, w, h);
+    if (const Layout* l = layout_of(o)) {
+        if (l->width > 0) w = l->width;
+        if (l->height > 0) h = l->height;
+    }
+}
+
+void base_size(const SceneObject& o, float& w, float& h) {
     if (o.get<Button>()) {
         w = 320, h = 56;
     } else if (o.get<Slider>()) {
@@ -185,7 +195,10 @@ struct Placer {
         std::vector<SceneObject*> flowing;
         auto kids = ordered(o);
         for (auto* ch : kids) {
-            if (const Layout* l = layout_of(*ch)) {
+            const Layout* l = layout_of(*ch);
+            if (l && l->anchor == "flow") {
+                flowing.push_back(ch);
+            } else if (l) {
                 placed[ch] = anchored(*ch, *l, r);
             } else if (n.widget) {
                 // A button's label fills it; its picture sits at its right end.

@@ -18,7 +18,8 @@ class SceneObject;
 class Layout : public Component {
   public:
     // "center", "top", "bottom", "left", "right", "top-left", "top-right", "bottom-left",
-    // "bottom-right" or "fill" (the whole parent rectangle, less the offsets as margins).
+    // "bottom-right", "fill" (the whole parent rectangle, less the offsets as margins) or
+    // "flow" (placed in the parent's flow with the widgets that have no Layout, at this size).
     std::string anchor = "center";
     float x = 0, y = 0;  // offset from the anchor point; y grows downwards
     float width = 0,

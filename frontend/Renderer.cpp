@@ -268,15 +268,6 @@ void Renderer::draw_world(engine::Runtime& rt) {
     SDL_Color ground = city ? kGrass : kLot;
     SDL_SetRenderDrawColor(r_, ground.r, ground.g, ground.b, 255);
     SDL_RenderClear(r_);
-    if (!city && lo.x <= hi.x) {
-        // Painted bays along the lot's edges make the scale readable.
-        for (float x = std::floor(lo.x / 3) * 3 - 30; x < hi.x + 30; x += 3) {
-            SDL_FPoint a = world_to_screen({x, 0, hi.z + 8}),
-                       b = world_to_screen({x, 0, hi.z + 13});
-            line(a, b, std::max(1.f, 0.12f * ppm_), with_alpha(kWhite, 60));
-        }
-    }
-
     // Roads along the traffic lanes, junction boxes, pavements and crossings.
     auto road_width = 6.5f * ppm_;
     for (auto* o : lanes) {

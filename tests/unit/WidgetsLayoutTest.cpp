@@ -1,0 +1,147 @@
+// Widget layout: anchors, the automatic flow, and every shipped panel laid out inside a
+// 1280x720 and an 800x600 window with nothing shown together overlapping.
+#include <gtest/gtest.h>
+
+#include "engine/Extensions.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+#include "engine/WidgetsLayout.hpp"
+
+namespace {
+
+engine::UiRect rect_of(const std::vector<engine::UiNode>& nodes, const std::string& path) {
+    for (const auto& n : nodes)
+        if (n.object->path() == path) return n.rect;
+    ADD_FAILURE() << "not laid out: " << path;
+    return {};
+}
+
+bool load(engine::Runtime& rt, const char* scene_json) {
+    std::string errors;
+    bool ok = rt.load_scene_json_now(engine::json::parse(scene_json), "t", errors);
+    EXPECT_TRUE(ok) << errors;
+    return ok;
+}
+
+TEST(WidgetsLayout, AnchorsPlaceRectanglesInTheParent) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    ASSERT_TRUE(load(rt, R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Bar", "components": [{"type": "Layout", "anchor": "top", "height": 60}],
+         "children": [{"name": "Coins", "components": [{"type": "Text", "text": "10"},
+            {"type": "Layout", "anchor": "right", "width": 200, "x": -10}]}]},
+        {"name": "Corner", "components": [{"type": "Button"},
+            {"type": "Layout", "anchor": "bottom-left", "x": 20, "y": -20, "width": 100, "height": 50}]},
+        {"name": "Inset", "components": [{"type": "Image"},
+            {"type": "Layout", "anchor": "fill", "x": 100, "y": 50}]}
+    ]}]})"));
+    auto nodes = engine::layout_interface(rt, engine::canvas_rect(1280, 720));
+    struct Case {
+        const char* path;
+        float x, y, w, h;
+    } cases[] = {
+        {"Canvas/Bar", 0, 0, 1280, 60},
+        {"Canvas/Bar/Coins", 1070, 0, 200, 60},
+        {"Canvas/Corner", 20, 650, 100, 50},
+        {"Canvas/Inset", 100, 50, 1080, 620},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto r = rect_of(nodes, c.path);
+        EXPECT_FLOAT_EQ(r.x, c.x);
+        EXPECT_FLOAT_EQ(r.y, c.y);
+        EXPECT_FLOAT_EQ(r.w, c.w);
+        EXPECT_FLOAT_EQ(r.h, c.h);
+    }
+    // An 800x600 window scales by 0.625: the canvas is 1280 wide and 960 high.
+    auto tall = engine::canvas_rect(800, 600);
+    EXPECT_FLOAT_EQ(tall.w, 1280);
+    EXPECT_FLOAT_EQ(tall.h, 960);
+    EXPECT_FLOAT_EQ(rect_of(engine::layout_interface(rt, tall), "Canvas/Corner").y, 890);
+}
+
+TEST(WidgetsLayout, WidgetsWithoutALayoutFlowApartAndLabelsFillTheirButton) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    std::string kids;
+    for (int i = 0; i < 14; ++i)
+        kids += std::string(i ? "," : "") + R"({"name": "B)" + std::to_string(i) +
+                R"(", "components": [{"type": "Button"}], "children": [{"name": "Label",
+                "components": [{"type": "Text", "text": "x"}]}, {"name": "Lock",
+                "components": [{"type": "Image"}]}]})";
+    ASSERT_TRUE(
+        load(rt, (R"({"objects": [{"name": "Canvas", "children": [)" + kids + "]}]}").c_str()));
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}, std::pair{640, 360}}) {
+        auto canvas = engine::canvas_rect(w, h);
+        EXPECT_TRUE(engine::layout_problems(rt, canvas).empty());
+        auto nodes = engine::layout_interface(rt, canvas);
+        auto b = rect_of(nodes, "Canvas/B3");
+        auto label = rect_of(nodes, "Canvas/B3/Label");
+        auto lock = rect_of(nodes, "Canvas/B3/Lock");
+        EXPECT_FLOAT_EQ(label.x, b.x);
+        EXPECT_FLOAT_EQ(label.w, b.w);
+        EXPECT_TRUE(lock.inside(b));
+        EXPECT_GT(lock.x, b.x + b.w / 2);
+    }
+}
+
+TEST(WidgetsLayout, ProblemsNameWidgetsOffTheCanvasAndOverlapsShownTogether) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    ASSERT_TRUE(load(rt, R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Off", "components": [{"type": "Text", "text": "far"},
+            {"type": "Layout", "anchor": "top-left", "x": 1200, "width": 200}]},
+        {"name": "A", "components": [{"type": "Button"},
+            {"type": "Layout", "anchor": "center"}]},
+        {"name": "B", "components": [{"type": "Button"},
+            {"type": "Layout", "anchor": "center", "x": 100}]},
+        {"name": "Panel", "active": false, "children": [
+            {"name": "C", "components": [{"type": "Button"}, {"type": "Layout", "anchor": "center"}]}
+        ]}
+    ]}]})"));
+    auto p = engine::layout_problems(rt, engine::canvas_rect(1280, 720));
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_NE(p[0].find("Canvas/Off: outside the canvas"), std::string::npos) << p[0];
+    EXPECT_NE(p[1].find("Canvas/A"), std::string::npos) << p[1];
+    EXPECT_NE(p[1].find("overlaps Canvas/B"), std::string::npos) << p[1];
+    // A hidden panel is shown on its own: its button is not compared with the canvas's.
+    EXPECT_EQ(engine::layout_problems(rt, engine::canvas_rect(1280, 720), false).size(), 1u);
+}
+
+class ShippedLayout : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ShippedLayout, FitsBothWindowsWithoutOverlaps) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    engine::install_extensions(rt, engine::RunMode::Scenario);
+    rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+    ASSERT_TRUE(rt.load_project());
+    const std::string& name = GetParam();
+    std::string errors;
+    if (name.starts_with("template:")) {
+        ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(R"({"objects": []})"), "t", errors));
+        ASSERT_TRUE(rt.instantiate(engine::TemplateRef{name.substr(9)}));
+    } else {
+        ASSERT_TRUE(rt.load_scene_now(name, errors)) << errors;
+    }
+    rt.run_frame(1.f / 60);  // as the game shows it: loaders pick their level at start
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+        auto problems = engine::layout_problems(rt, engine::canvas_rect(w, h));
+        std::string all;
+        for (size_t i = 0; i < problems.size() && i < 12; ++i) all += problems[i] + "\n";
+        EXPECT_TRUE(problems.empty()) << w << "x" << h << ": " << problems.size() << " problems\n"
+                                      << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ShippedLayout,
+                         ::testing::Values("startup", "giris", "gorev", "ucak", "oyun", "sehir",
+                                           "Shop", "Garage", "template:GaragePanel",
+                                           "template:LoadingScreen"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             std::erase(n, ':');
+                             return n;
+                         });
+
+}  // namespace
