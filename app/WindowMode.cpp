@@ -81,9 +81,12 @@ int play_command(const WindowCommands& c, std::vector<std::string> args) {
 }
 
 int replay_command(const WindowCommands& c, std::vector<std::string> args) {
-    bool headless = take_flag(args, "--headless");
+    bool headless = take_flag(args, "--headless"), bad = false;
+    std::string record;
+    take_value(args, "--record", record, bad);
+    if (bad) return 2;
     if (args.size() != 2) {
-        std::cerr << "usage: curbside replay FILE [--headless]\n";
+        std::cerr << "usage: curbside replay FILE [--headless | --record FILE]\n";
         return 2;
     }
     std::string save = c.save.empty() ? c.player_save : c.save;
@@ -91,7 +94,12 @@ int replay_command(const WindowCommands& c, std::vector<std::string> args) {
     if (!headless && frontend::display_available(why)) {
         frontend::WindowOptions o;
         o.replay = args[1];
+        o.record = record;
         return windowed(c, o, save);
+    }
+    if (!record.empty()) {
+        std::cerr << "curbside replay: --record needs a window\n";
+        return 2;
     }
     auto rt = c.make_game(save);
     rt->log().set_capture(false);

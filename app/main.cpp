@@ -34,7 +34,9 @@ Commands:
                              of game time); --record writes every input with each frame's
                              duration to FILE; --headless runs it against the wall clock with
                              no window
-  replay FILE [--headless]   play a recorded input file back (in a window, or without one)
+  replay FILE [--headless | --record OUT]
+                             play a recorded input file back (in a window, or without one);
+                             in a window --record writes what it plays to OUT
   shot SCENE OUT.png [--frames N] [--size WxH] [--replay FILE]
                              draw SCENE after N frames (default 30) into a PNG (default
                              1280x720) offscreen, on a fresh save unless --save is given;

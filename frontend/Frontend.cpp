@@ -181,7 +181,7 @@ bool save_png(SDL_Surface* s, const std::string& path, std::string& error) {
     return ok;
 }
 
-SDL_Surface* render_surface(engine::Runtime& rt, int w, int h) {
+SDL_Surface* render_surface(engine::Runtime& rt, int w, int h, bool with_interface) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888);
     if (!s) return nullptr;
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
@@ -191,6 +191,7 @@ SDL_Surface* render_surface(engine::Runtime& rt, int w, int h) {
     }
     {
         Renderer view(r);
+        view.interface_on = with_interface;
         UiState ui;
         view.draw(rt, ui, {});
         SDL_RenderPresent(r);
@@ -508,6 +509,11 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
         return 1;
     }
     rt.app().set_resolution(o.width, o.height, o.fullscreen);
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(s.ren, &info);
+    std::printf("Window open: %dx%d, drawn by SDL's %s renderer\n", o.width, o.height,
+                info.name ? info.name : "unknown");
+    std::fflush(stdout);
     s.view = std::make_unique<Renderer>(s.ren);
     Audio audio;
     audio.open();
@@ -544,7 +550,8 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
             while (SDL_PollEvent(&e))
                 if (e.type == SDL_QUIT) s.closed = true;
             if (replay_at >= replay.size()) break;
-            for (const auto& ev : replay[replay_at].events) apply_event(rt, ev);
+            // A replay that records writes what it plays: the same inputs, the same frames.
+            for (const auto& ev : replay[replay_at].events) s.event(ev);
             dt = replay[replay_at].dt;
             ++replay_at;
         } else {
@@ -552,7 +559,13 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
             auto now = Clock::now();
             dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.f, 0.1f);
             last = now;
-            if (s.record.is_open()) s.record << "frame\t" << dt << '\n';
+        }
+        // Written as the replay reads it back, so both runs step by the same durations.
+        if (s.record.is_open() && dt > 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", dt);
+            dt = std::strtof(text, nullptr);
+            s.record << "frame\t" << text << '\n';
         }
         if (s.closed) break;
         if (dt > 0) rt.run_frame(dt);

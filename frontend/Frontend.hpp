@@ -39,8 +39,9 @@ bool replay_headless(engine::Runtime& rt, const std::string& file, std::string& 
 bool render_shot(engine::Runtime& rt, const std::string& png, int frames, int w, int h,
                  std::string& error);
 
-// Renders the runtime's present state into a new surface (RGBA8888) of w x h pixels.
-SDL_Surface* render_surface(engine::Runtime& rt, int w, int h);
+// Renders the runtime's present state into a new surface (RGBA8888) of w x h pixels; without
+// the interface, only the world.
+SDL_Surface* render_surface(engine::Runtime& rt, int w, int h, bool with_interface = true);
 
 bool save_png(SDL_Surface* s, const std::string& path, std::string& error);
 

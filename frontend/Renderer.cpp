@@ -203,6 +203,7 @@ void Renderer::draw(engine::Runtime& rt, UiState& ui, const std::vector<ControlB
     canvas_ = engine::canvas_rect(out_w_, out_h_, &scale_);
     nodes_ = engine::layout_interface(rt, canvas_);
     draw_world(rt);
+    if (!interface_on) return;
     draw_interface(rt, ui);
     draw_controls(controls);
     draw_ads(rt, ui);
@@ -256,14 +257,20 @@ void Renderer::draw_world(engine::Runtime& rt) {
     };
     for (const auto& r : rt.roots()) walk(*r, false);
 
+    // Closer in a showroom (a vehicle and little else), further out in the city.
     bool city = !lanes.empty();
-    ppm_ = (city ? 11.f : 17.f) * scale_;
-    if (SceneObject* p = rt.find_with_tag("Player"))
+    bool showroom = !city && boxes.empty();
+    ppm_ = (city ? 11.f : showroom ? 40.f : 17.f) * scale_;
+    if (SceneObject* p = rt.find_with_tag("Player")) {
         camera_ = p->position();
-    else if (lo.x <= hi.x)
+        // The vehicle sits below the middle, so the road ahead and the spot show below the
+        // interface's top bars.
+        if (!showroom) camera_.z += static_cast<float>(out_h_) * 0.18f / ppm_;
+    } else if (lo.x <= hi.x) {
         camera_ = {(lo.x + hi.x) / 2, 0, (lo.z + hi.z) / 2};
-    else
+    } else {
         camera_ = {};
+    }
 
     SDL_Color ground = city ? kGrass : kLot;
     SDL_SetRenderDrawColor(r_, ground.r, ground.g, ground.b, 255);

@@ -51,6 +51,9 @@ class Renderer {
     // One whole picture of the runtime's state at the renderer's output size.
     void draw(engine::Runtime& rt, UiState& ui, const std::vector<ControlBox>& controls);
 
+    // Off: only the world is drawn (tests compare the two).
+    bool interface_on = true;
+
     // Laid out in the last draw, in draw order: what the mouse can hit.
     const std::vector<engine::UiNode>& nodes() const { return nodes_; }
     float scale() const { return scale_; }

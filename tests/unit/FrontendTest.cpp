@@ -1,0 +1,245 @@
+// The window's drawing, offscreen with SDL's software renderer: every widget a key screen shows
+// is drawn inside its layout rectangle, the parking marker in its colour, the loading bar at
+// the load's progress, a full-screen ad over everything with its close button. Not pixel-exact.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include "engine/Extensions.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+#include "engine/WidgetsLayout.hpp"
+#include "frontend/Frontend.hpp"
+#include "frontend/Renderer.hpp"
+#include "sdk/AdNetwork.hpp"
+#include "sdk/SceneLoader.hpp"
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+struct Picture {
+    SDL_Surface* s = nullptr;
+    explicit Picture(SDL_Surface* surface) : s(surface) {}
+    ~Picture() { SDL_FreeSurface(s); }
+    SDL_Color at(int x, int y) const {
+        Uint32 p = static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+        SDL_Color c;
+        SDL_GetRGBA(p, s->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    }
+};
+
+bool near(SDL_Color a, SDL_Color b, int tolerance = 12) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+// Share of the pixels in a rectangle that differ between two pictures.
+double differing(const Picture& a, const Picture& b, const engine::UiRect& r) {
+    int x0 = std::max(0, static_cast<int>(r.x) + 1), y0 = std::max(0, static_cast<int>(r.y) + 1);
+    int x1 = std::min(kW, static_cast<int>(r.x + r.w) - 1);
+    int y1 = std::min(kH, static_cast<int>(r.y + r.h) - 1);
+    int n = 0, diff = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n)
+            if (!near(a.at(x, y), b.at(x, y), 3)) ++diff;
+    return n ? static_cast<double>(diff) / n : 0;
+}
+
+class Screen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rt.log().set_stream(nullptr);
+        rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+        rt.app().set_setting("data", CURBSIDE_SOURCE_DATA);
+        ASSERT_TRUE(rt.load_project());
+        engine::install_extensions(rt, engine::RunMode::Game);
+    }
+    void open(const std::string& scene, int frames = 30) {
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_now(scene, errors)) << errors;
+        run(frames);
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) rt.run_frame(1.f / 60);
+    }
+    // Every widget shown is drawn in its rectangle: there the picture differs from the world
+    // alone.
+    void expect_widgets_drawn() {
+        Picture with(frontend::render_surface(rt, kW, kH, true));
+        Picture without(frontend::render_surface(rt, kW, kH, false));
+        int checked = 0;
+        for (const auto& n : engine::layout_interface(rt, engine::canvas_rect(kW, kH))) {
+            if (!n.visible || !n.widget) continue;
+            if (auto* t = n.object->get<engine::Text>(); t && t->text.empty()) continue;
+            SCOPED_TRACE(n.object->path());
+            EXPECT_GT(differing(with, without, n.rect), 0.05);
+            ++checked;
+        }
+        EXPECT_GT(checked, 2) << "the screen shows next to nothing";
+    }
+    engine::Runtime rt;
+};
+
+TEST_F(Screen, TheMenuShowsItsButtonsAndCoins) {
+    open("giris");
+    expect_widgets_drawn();
+}
+
+TEST_F(Screen, TheGaragePanelShowsItsMenu) {
+    open("giris");
+    engine::SceneObject* garage = rt.find("Canvas/Garage");
+    ASSERT_TRUE(garage);
+    rt.find("Canvas/MainPanel")->set_active(false);
+    garage->set_active(true);
+    run(5);
+    expect_widgets_drawn();
+}
+
+TEST_F(Screen, ACarLevelShowsItsHudAndTheMarkerInItsColour) {
+    open("gorev", 60);
+    expect_widgets_drawn();
+    engine::SceneObject* marker = rt.find("Levels/Level0/Spot/Marker");
+    ASSERT_TRUE(marker);
+    auto* mesh = marker->get<engine::MeshRenderer>();
+    ASSERT_TRUE(mesh && mesh->material());
+    // A marker lit in another colour is drawn in that colour: a side line of the bay.
+    for (engine::Color c : {mesh->material()->color, engine::Color{0.1f, 0.85f, 0.2f, 1}}) {
+        mesh->material()->color = c;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        SDL_FPoint edge;
+        {
+            frontend::Renderer view(r);
+            view.interface_on = false;
+            frontend::UiState ui;
+            view.draw(rt, ui, {});
+            SDL_RenderPresent(r);
+            edge = view.world_to_screen(marker->position() + marker->right() * 1.45f);
+        }
+        SDL_DestroyRenderer(r);
+        Picture pic(s);
+        ASSERT_GE(edge.x, 0);
+        ASSERT_LT(edge.x, kW);
+        ASSERT_GE(edge.y, 0);
+        ASSERT_LT(edge.y, kH);
+        EXPECT_TRUE(near(pic.at(static_cast<int>(edge.x), static_cast<int>(edge.y)),
+                         frontend::rgba(c), 20));
+    }
+}
+
+TEST_F(Screen, TheCityShowsItsWorldAndInterface) {
+    open("sehir", 60);
+    Picture with(frontend::render_surface(rt, kW, kH, true));
+    // The player's car in the middle of the picture, lower down, in its paint.
+    engine::SceneObject* car = rt.find_with_tag("Player");
+    ASSERT_TRUE(car);
+    int lit = 0;
+    for (int y = kH / 2; y < kH; y += 4)
+        for (int x = kW / 2 - 20; x < kW / 2 + 20; x += 2)
+            if (!near(with.at(x, y), {58, 92, 52, 255}, 6)) ++lit;
+    EXPECT_GT(lit, 20);
+    bool any_widget = false;
+    for (const auto& n : engine::layout_interface(rt, engine::canvas_rect(kW, kH)))
+        any_widget = any_widget || (n.visible && n.widget);
+    if (any_widget) expect_widgets_drawn();
+}
+
+TEST_F(Screen, TheLoadingBarFollowsTheLoad) {
+    open("giris");
+    auto* loader = rt.service<sdk::SceneLoader>();
+    ASSERT_TRUE(loader);
+    loader->load("gorev");
+    float progress = 0;
+    for (int i = 0; i < 200 && progress < 0.3f; ++i) {
+        run(1);
+        ASSERT_TRUE(loader->current());
+        progress = loader->current()->progress;
+    }
+    ASSERT_GT(progress, 0.2f);
+    ASSERT_LT(progress, 0.95f);
+    expect_widgets_drawn();
+    Picture pic(frontend::render_surface(rt, kW, kH));
+    engine::UiRect bar{};
+    for (const auto& n : engine::layout_interface(rt, engine::canvas_rect(kW, kH)))
+        if (n.visible && n.object->get<engine::Slider>()) bar = n.rect;
+    ASSERT_GT(bar.w, 0);
+    // The filled part of the track, along its middle row.
+    int y = static_cast<int>(bar.y + bar.h / 2), filled = 0;
+    for (int x = static_cast<int>(bar.x); x < static_cast<int>(bar.x + bar.w); ++x)
+        if (near(pic.at(x, y), {70, 190, 110, 255}, 10)) ++filled;
+    float slider = rt.find_component<engine::Slider>()->value;
+    EXPECT_NEAR(filled / bar.w, slider, 0.06);
+    // The screen shows the progress its loader last handed on (a frame behind at most).
+    EXPECT_GT(slider, 0.1f);
+    EXPECT_LE(slider, progress);
+}
+
+TEST_F(Screen, AnInterstitialCoversTheScreenUntilItsCloseButtonIsUsed) {
+    open("giris");
+    auto* net = dynamic_cast<sdk::AdNetwork*>(rt.service<sdk::Ads>());
+    ASSERT_TRUE(net);
+    std::shared_ptr<sdk::InterstitialAd> ad;
+    for (int attempt = 0; attempt < 10 && !ad; ++attempt) {
+        net->load_interstitial(
+            "test", {},
+            [&](std::shared_ptr<sdk::InterstitialAd> a, const sdk::AdError*) { ad = a; });
+        run(60);
+    }
+    ASSERT_TRUE(ad);
+    ad->show();
+    run(1);
+    ASSERT_EQ(net->showing(), sdk::AdFormat::Interstitial);
+
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    engine::UiRect close;
+    {
+        frontend::Renderer view(r);
+        frontend::UiState ui;
+        view.draw(rt, ui, {});
+        SDL_RenderPresent(r);
+        close = view.ad_close();
+    }
+    SDL_DestroyRenderer(r);
+    Picture pic(s);
+    // The menu's buttons are hidden under the overlay.
+    EXPECT_TRUE(near(pic.at(20, kH / 2), {12, 14, 22, 255}, 8));
+    EXPECT_TRUE(near(pic.at(kW / 2, 160), {12, 14, 22, 255}, 40));
+    ASSERT_GT(close.w, 0);
+    EXPECT_TRUE(close.inside(engine::canvas_rect(kW, kH)));
+    EXPECT_TRUE(near(
+        pic.at(static_cast<int>(close.x + close.w / 4), static_cast<int>(close.y + close.h / 2)),
+        {230, 230, 235, 255}, 10));
+    // The close button presses the ad's close key, as the window does on a click.
+    frontend::apply_event(rt, "key\tdown\t" + net->settings().close_key);
+    frontend::apply_event(rt, "key\tup\t" + net->settings().close_key);
+    run(1);
+    EXPECT_FALSE(net->showing());
+}
+
+TEST(Recording, ReadsFramesAndEventsAndRefusesDamagedFiles) {
+    std::vector<frontend::RecordedFrame> frames;
+    std::string error;
+    std::istringstream good("curbside-input 1\nkey\tdown\tUp\nframe\t0.016\nframe\t0.02\nquit\n");
+    ASSERT_TRUE(frontend::read_recording(good, frames, error)) << error;
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].events, std::vector<std::string>{"key\tdown\tUp"});
+    EXPECT_FLOAT_EQ(frames[0].dt, 0.016f);
+    EXPECT_TRUE(frames[1].events.empty());
+    EXPECT_EQ(frames[2].events, std::vector<std::string>{"quit"});
+    EXPECT_FLOAT_EQ(frames[2].dt, 0);
+    for (const char* bad : {"", "something else\n", "curbside-input 1\nframe\tfast\n",
+                            "curbside-input 1\nframe\t-1\n", "curbside-input 1\nframe\t5\n"}) {
+        SCOPED_TRACE(bad);
+        std::istringstream in(bad);
+        frames.clear();
+        EXPECT_FALSE(frontend::read_recording(in, frames, error));
+    }
+}
+
+}  // namespace
