@@ -221,6 +221,13 @@ bool display_available(std::string& why) {
         why = SDL_GetError();
         return false;
     }
+    // SDL falls back to drivers that draw nowhere; a player would see nothing.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        why = "no display server found";
+        return false;
+    }
     return true;
 }
 
