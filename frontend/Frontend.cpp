@@ -79,6 +79,11 @@ void apply_event(engine::Runtime& rt, const std::string& event) {
         rt.app().quit();
         return;
     }
+    if (what == "touch" && f.size() == 2) {
+        sdk::TouchControls t;
+        if (parse_touch(f[1], t)) sdk::Vehicles::of(rt).set_touch(t);
+        return;
+    }
     if (f.size() < 2) return;
     SceneObject* o = rt.find(f[1]);
     if (!o) {
@@ -193,7 +198,10 @@ SDL_Surface* render_surface(engine::Runtime& rt, int w, int h, bool with_interfa
         Renderer view(r);
         view.interface_on = with_interface;
         UiState ui;
-        view.draw(rt, ui, {});
+        track_ad(rt, ui, 0);
+        view.draw(rt, ui,
+                  ui.ad_format >= 0 ? std::vector<ControlBox>{}
+                                    : driving_controls(rt, engine::canvas_rect(w, h)));
         SDL_RenderPresent(r);
     }
     SDL_DestroyRenderer(r);
@@ -289,20 +297,6 @@ engine::UiRect node_rect(const Renderer& view, SceneObject* o) {
     return {};
 }
 
-// The on-screen driving controls, while there is a vehicle to drive and no ad in front.
-std::vector<ControlBox> driving_controls(engine::Runtime& rt, const Renderer& view, int ad_format) {
-    std::vector<ControlBox> c;
-    if (ad_format >= 0 || !rt.find_with_tag("Player")) return c;
-    engine::UiRect cv = view.canvas();
-    float s = 110, m = 30;
-    c.push_back({"Left", {m, cv.h - s - m - 110, s, s}});
-    c.push_back({"Right", {m + s + 20, cv.h - s - m - 110, s, s}});
-    c.push_back({"Down", {cv.w - 2 * s - 20 - m, cv.h - s - m - 110, s, s}});
-    c.push_back({"Up", {cv.w - s - m, cv.h - s - m - 110, s, s}});
-    for (auto& b : c) b.held = rt.input().held(b.name);
-    return c;
-}
-
 struct Session {
     Session(engine::Runtime& r, const WindowOptions& o) : rt(r), opt(o) {}
     engine::Runtime& rt;
@@ -313,7 +307,8 @@ struct Session {
     UiState ui;
     std::ofstream record;
     std::vector<std::string> frame_events;
-    std::string held_control;  // the on-screen control the mouse holds
+    TouchPad touch;
+    sdk::TouchControls sent;  // the controls' state the package was last given
     bool dragging_slider = false;
     bool closed = false;
     bool screenshot = false;
@@ -334,12 +329,7 @@ struct Session {
             }
             return;  // a full-screen ad takes every click
         }
-        for (const auto& c : driving_controls(rt, *view, ui.ad_format))
-            if (c.rect.contains(x, y)) {
-                held_control = c.name;
-                event("key\tdown\t" + c.name);
-                return;
-            }
+        if (touch.press(rt, view->canvas(), x, y)) return;
         // An open list takes the click first.
         if (ui.open_list) {
             engine::UiRect r = node_rect(*view, ui.open_list);
@@ -377,10 +367,7 @@ struct Session {
         if (v != s->value) event("slide\t" + path(ui.pressed) + "\t" + std::to_string(v));
     }
     void mouse_up(float x, float y) {
-        if (!held_control.empty()) {
-            event("key\tup\t" + held_control);
-            held_control.clear();
-        }
+        touch.release();
         SceneObject* o = hit(*view, x, y);
         if (o && o == ui.pressed && !dragging_slider) {
             if (o->get<engine::Button>())
@@ -461,6 +448,7 @@ struct Session {
                           y = static_cast<float>(e.motion.y) / s;
                     ui.hovered = hit(*view, x, y);
                     if (dragging_slider) slide(x);
+                    touch.drag(x, y);
                     break;
                 }
                 default:
@@ -566,6 +554,12 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
             auto now = Clock::now();
             dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.f, 0.1f);
             last = now;
+            // What the on-screen controls hold goes to the vehicles when it changes.
+            s.touch.keys(rt, dt);
+            if (!same_touch(s.touch.state(), s.sent)) {
+                s.sent = s.touch.state();
+                s.event(touch_event(s.sent));
+            }
         }
         // Written as the replay reads it back, so both runs step by the same durations.
         if (s.record.is_open() && dt > 0) {
@@ -582,7 +576,9 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
         audio.update(rt);
         SDL_SetRenderDrawColor(s.ren, 0, 0, 0, 255);
         SDL_RenderClear(s.ren);
-        s.view->draw(rt, s.ui, driving_controls(rt, *s.view, s.ui.ad_format));
+        s.view->draw(rt, s.ui,
+                     s.ui.ad_format >= 0 ? std::vector<ControlBox>{}
+                                         : driving_controls(rt, s.view->canvas()));
         if (s.screenshot) {
             s.take_screenshot();
             s.screenshot = false;

@@ -361,7 +361,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
     for (auto* o : lights) {
         auto* l = o->get<engine::Light>();
         if (!l->enabled()) continue;
-        disc(world_to_screen(o->position()), 0.5f * ppm_, with_alpha(rgba(l->color), 220));
+        disc(world_to_screen(o->position()), 0.3f * ppm_, with_alpha(rgba(l->color), 220));
     }
 
     // Vehicles: body in its paint, cabin, wheels with their rims, fitted items, lights.
@@ -612,11 +612,41 @@ void Renderer::draw_widget(const UiNode& n, UiState& ui) {
 }
 
 void Renderer::draw_controls(const std::vector<ControlBox>& controls) {
+    constexpr SDL_Color kRing{255, 255, 255, 70}, kHeld{255, 255, 255, 160};
     for (const auto& c : controls) {
         SDL_FRect r = px(c.rect);
         SDL_FPoint m{r.x + r.w / 2, r.y + r.h / 2};
-        disc(m, r.w / 2, c.held ? SDL_Color{255, 255, 255, 150} : SDL_Color{255, 255, 255, 70});
-        text(c.name, r, kInk);
+        switch (c.kind) {
+            case ControlBox::Button:
+                if (r.w > r.h * 1.5f)
+                    fill(r, c.held ? kHeld : kRing);
+                else
+                    disc(m, r.w / 2, c.held ? kHeld : kRing);
+                text(c.name, r, kInk);
+                break;
+            case ControlBox::Wheel: {
+                // A rim with a spoke turned as far as the wheel is.
+                disc(m, r.w / 2, c.held ? kHeld : kRing);
+                disc(m, r.w * 0.36f, {30, 30, 30, 140});
+                float a = c.x * 2.3f;
+                SDL_FPoint top{m.x + std::sin(a) * r.w * 0.46f, m.y - std::cos(a) * r.w * 0.46f};
+                line(m, top, r.w * 0.08f, kWhite);
+                text("Wheel", {r.x, r.y + r.h * 0.55f, r.w, r.h * 0.3f}, kWhite);
+                break;
+            }
+            case ControlBox::Stick:
+                disc(m, r.w / 2, kRing);
+                disc({m.x + c.x * r.w * 0.35f, m.y - c.y * r.h * 0.35f}, r.w * 0.18f,
+                     c.held ? kWhite : SDL_Color{230, 230, 230, 200});
+                break;
+            case ControlBox::Tilt: {
+                fill(r, kRing);
+                float x = r.x + r.w * (c.x + 1) / 2;
+                fill({x - 4 * scale_, r.y, 8 * scale_, r.h}, kWhite);
+                text("Tilt (Q / E)", r, kInk);
+                break;
+            }
+        }
     }
 }
 

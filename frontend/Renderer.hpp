@@ -13,6 +13,7 @@
 
 #include "engine/Math.hpp"
 #include "engine/WidgetsLayout.hpp"
+#include "frontend/Controls.hpp"
 
 namespace engine {
 class Runtime;
@@ -30,13 +31,6 @@ struct UiState {
     double ad_shown_for = 0;  // seconds the ad in front has been showing
     int ad_format = -1;       // sdk::AdFormat of the ad in front, -1 for none
     double caret_clock = 0;
-};
-
-// An on-screen control the driving layer asked for (see Controls).
-struct ControlBox {
-    std::string name;  // "Left", "Right", "Up", "Down", "Wheel", "Stick", ...
-    engine::UiRect rect;
-    bool held = false;
 };
 
 class Renderer {
