@@ -136,12 +136,27 @@ TEST_P(ShippedLayout, FitsBothWindowsWithoutOverlaps) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ShippedLayout,
                          ::testing::Values("startup", "giris", "gorev", "ucak", "oyun", "sehir",
-                                           "Shop", "Garage", "template:GaragePanel",
-                                           "template:LoadingScreen"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             std::erase(n, ':');
-                             return n;
-                         });
+                                           "Shop", "Garage"));
+
+// Every template, each in a scene of its own, as it is shown when made.
+TEST(ShippedTemplates, EveryTemplateFitsBothWindowsWithoutOverlaps) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    engine::install_extensions(rt, engine::RunMode::Scenario);
+    rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+    ASSERT_TRUE(rt.load_project());
+    ASSERT_FALSE(rt.assets().templates().empty());
+    for (const auto& [name, tree] : rt.assets().templates()) {
+        SCOPED_TRACE(name);
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(R"({"objects": []})"), "t", errors));
+        engine::SceneObject* made = rt.instantiate(engine::TemplateRef{name});
+        ASSERT_TRUE(made);
+        for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+            auto problems = engine::layout_problems(*made, engine::canvas_rect(w, h));
+            EXPECT_TRUE(problems.empty()) << w << "x" << h << ": " << problems.front();
+        }
+    }
+}
 
 }  // namespace
