@@ -539,14 +539,35 @@ void Renderer::draw_widget(const UiNode& n, UiState& ui) {
     }
     if (auto* im = o.get<engine::Image>()) {
         SDL_Color c = rgba(im->color);
-        if (!o.get<engine::Button>()) {
+        const std::string& sprite = im->sprite.name;
+        SDL_FPoint m{r.x + r.w / 2, r.y + r.h / 2};
+        float u = std::min(r.w, r.h) / 2;
+        if (o.get<engine::Button>()) {
+        } else if (sprite == "lock") {
+            // A padlock: shackle over a body.
+            disc({m.x, m.y - u * 0.2f}, u * 0.5f, {230, 180, 40, 255});
+            disc({m.x, m.y - u * 0.2f}, u * 0.3f, {30, 40, 70, 255});
+            fill({m.x - u * 0.65f, m.y - u * 0.15f, u * 1.3f, u * 0.95f}, {230, 180, 40, 255});
+            disc({m.x, m.y + u * 0.25f}, u * 0.14f, kInk);
+        } else if (sprite == "star" || sprite == "star_empty") {
+            // Five points: a filled star, or an outline for one not earned.
+            SDL_Color col =
+                sprite == "star" ? SDL_Color{250, 205, 40, 255} : SDL_Color{90, 95, 110, 255};
+            for (int k = 0; k < 5; ++k) {
+                float a0 = -1.5708f + static_cast<float>(k) * 1.2566f;
+                SDL_FPoint tip{m.x + std::cos(a0) * u, m.y + std::sin(a0) * u};
+                SDL_FPoint l{m.x + std::cos(a0 - 0.6283f) * u * 0.4f,
+                             m.y + std::sin(a0 - 0.6283f) * u * 0.4f};
+                SDL_FPoint rr{m.x + std::cos(a0 + 0.6283f) * u * 0.4f,
+                              m.y + std::sin(a0 + 0.6283f) * u * 0.4f};
+                SDL_FPoint q[4] = {tip, rr, m, l};
+                quad(q, col);
+            }
+        } else {
             float fill_amount = std::clamp(im->fillAmount, 0.f, 1.f);
             fill(r, with_alpha(shade(c, 0.3f), 120));
             fill({r.x, r.y, r.w * fill_amount, r.h}, c);
-            if (im->sprite) {
-                std::string label = im->sprite.name == "lock" ? "locked" : im->sprite.name;
-                text(label, r, c.r + c.g + c.b > 400 ? kInk : kWhite);
-            }
+            if (!sprite.empty()) text(sprite, r, c.r + c.g + c.b > 400 ? kInk : kWhite);
         }
     }
     if (auto* ri = o.get<engine::RawImage>()) {
