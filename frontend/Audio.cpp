@@ -94,9 +94,12 @@ void Audio::close() {
 }
 
 void Audio::callback(void* self, Uint8* stream, int len) {
-    auto* a = static_cast<Audio*>(self);
-    auto* out = reinterpret_cast<float*>(stream);
-    int n = len / static_cast<int>(sizeof(float));
+    static_cast<Audio*>(self)->mix(reinterpret_cast<float*>(stream),
+                                   len / static_cast<int>(sizeof(float)));
+}
+
+void Audio::mix(float* out, int n) {
+    Audio* a = this;
     std::fill(out, out + n, 0.f);
     std::lock_guard lock(a->mutex_);
     for (auto& v : a->voices_) {
@@ -121,7 +124,6 @@ const std::vector<float>& Audio::clip(const std::string& name) {
 }
 
 void Audio::update(engine::Runtime& rt) {
-    if (!dev_) return;
     std::lock_guard lock(mutex_);
     // The listener volume; 0 mutes.
     master_ = std::clamp(rt.app().listener_volume, 0.f, 1.f);

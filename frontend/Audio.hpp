@@ -27,6 +27,8 @@ class Audio {
     void close();
     // Once a frame: starts what the sources started, stops what they stopped.
     void update(engine::Runtime& rt);
+    // The next n samples of everything playing (the device's callback; tests call it).
+    void mix(float* out, int n);
     static constexpr int kRate = 22050;
 
   private:

@@ -12,6 +12,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "engine/WidgetsLayout.hpp"
+#include "frontend/Audio.hpp"
 #include "frontend/Frontend.hpp"
 #include "frontend/Renderer.hpp"
 #include "sdk/AdNetwork.hpp"
@@ -240,6 +241,105 @@ TEST(Recording, ReadsFramesAndEventsAndRefusesDamagedFiles) {
         frames.clear();
         EXPECT_FALSE(frontend::read_recording(in, frames, error));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What a click, a drag, a tap or typing does to each kind of widget, as the window and a
+// replay apply it.
+TEST(WindowEvents, EachWidgetKindTakesItsInput) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(R"({"objects": [{"name": "Canvas",
+        "children": [
+          {"name": "Go", "components": [{"type": "Button"}]},
+          {"name": "Off", "components": [{"type": "Button", "interactable": false}]},
+          {"name": "Volume", "components": [{"type": "Slider", "minValue": 0, "maxValue": 2}]},
+          {"name": "Sound", "components": [{"type": "Toggle"}]},
+          {"name": "Name", "components": [{"type": "InputField"}]},
+          {"name": "Locked", "components": [{"type": "InputField", "interactable": false}]},
+          {"name": "Flag", "components": [{"type": "Dropdown", "options": ["a", "b", "c"]}]}
+        ]}]})"),
+                                       "t", errors))
+        << errors;
+    int go = 0, off = 0;
+    rt.find("Canvas/Go")->get<engine::Button>()->add_listener([&] { ++go; });
+    rt.find("Canvas/Off")->get<engine::Button>()->add_listener([&] { ++off; });
+    for (const char* e :
+         {"click\tCanvas/Go", "click\tCanvas/Off", "slide\tCanvas/Volume\t5",
+          "toggle\tCanvas/Sound", "type\tCanvas/Name\tÖzge 7", "type\tCanvas/Locked\tx",
+          "choose\tCanvas/Flag\t2", "click\tCanvas/Nothing", "bogus"})
+        frontend::apply_event(rt, e);
+    EXPECT_EQ(go, 1);
+    EXPECT_EQ(off, 0);
+    EXPECT_FLOAT_EQ(rt.find("Canvas/Volume")->get<engine::Slider>()->value, 2);  // clamped
+    EXPECT_TRUE(rt.find("Canvas/Sound")->get<engine::Toggle>()->isOn);
+    EXPECT_EQ(rt.find("Canvas/Name")->get<engine::InputField>()->text, "Özge 7");
+    EXPECT_EQ(rt.find("Canvas/Locked")->get<engine::InputField>()->text, "");
+    EXPECT_EQ(rt.find("Canvas/Flag")->get<engine::Dropdown>()->value, 2);
+    frontend::apply_event(rt, "key\tdown\tA");
+    rt.run_frame(0.02f);
+    EXPECT_TRUE(rt.input().pressed("A"));
+    frontend::apply_event(rt, "quit");
+    EXPECT_TRUE(rt.app().quit_requested());
+}
+
+TEST_F(Screen, ComingBackToTheForegroundShowsTheAppOpenAd) {
+    open("startup", 240);
+    auto* net = dynamic_cast<sdk::AdNetwork*>(rt.service<sdk::Ads>());
+    ASSERT_TRUE(net);
+    ASSERT_FALSE(net->showing());
+    // The first return asks for an app-open ad; once it has loaded, the next return shows it.
+    for (int round = 0; round < 2; ++round) {
+        frontend::apply_event(rt, "app\tbackground");
+        run(2);
+        frontend::apply_event(rt, "app\tforeground");
+        run(round == 0 ? 90 : 2);
+    }
+    EXPECT_GE(net->load_requests(sdk::AdFormat::AppOpen), 1);
+    EXPECT_EQ(net->showing(), sdk::AdFormat::AppOpen);
+}
+
+TEST(Sound, SourcesPlayThroughTheMixAtTheListenerVolume) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    rt.assets().add_clip("engine");
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(R"({"objects": [{"name": "Car",
+        "components": [{"type": "AudioSource", "clip": "engine", "loop": true, "volume": 0.5}]}]})"),
+                                       "t", errors))
+        << errors;
+    auto* src = rt.find("Car")->get<engine::AudioSource>();
+    frontend::Audio audio;
+    std::vector<float> buf(2048);
+    auto loudness = [&] {
+        audio.mix(buf.data(), static_cast<int>(buf.size()));
+        float peak = 0;
+        for (float v : buf) peak = std::max(peak, std::abs(v));
+        return peak;
+    };
+    audio.update(rt);
+    EXPECT_EQ(loudness(), 0);  // nothing started yet
+    src->play();
+    audio.update(rt);
+    float full = loudness();
+    EXPECT_GT(full, 0.05f);
+    rt.app().listener_volume = 0.5f;
+    audio.update(rt);
+    EXPECT_NEAR(loudness(), full / 2, full * 0.1f);
+    rt.app().listener_volume = 0;  // muted
+    audio.update(rt);
+    EXPECT_EQ(loudness(), 0);
+    rt.app().listener_volume = 1;
+    src->stop();
+    audio.update(rt);
+    EXPECT_EQ(loudness(), 0);  // a stopped loop falls silent
+    src->play_one_shot(engine::Clip{"click"});
+    audio.update(rt);
+    EXPECT_GT(loudness(), 0);
 }
 
 }  // namespace
