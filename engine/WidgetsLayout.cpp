@@ -292,7 +292,9 @@ std::vector<std::string> problems_of(const std::vector<UiNode>& nodes, UiRect ca
                 auto it = by_object.find(ch.get());
                 if (it == by_object.end()) continue;
                 if (it->second->widget) {
-                    shown.push_back(it->second);
+                    // A widget drawn below its siblings on purpose is their background.
+                    const Layout* l = layout_of(*ch);
+                    if (!l || l->order >= 0) shown.push_back(it->second);
                     continue;
                 }
                 walk(*ch);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/Input.hpp"
+#include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 #include "sdk/VehicleController.hpp"
 
@@ -15,6 +16,16 @@ std::vector<ControlBox> driving_controls(engine::Runtime& rt, engine::UiRect cv)
     engine::SceneObject* car = rt.find_with_tag("Player");
     auto* controller = car ? car->get<VehicleController>() : nullptr;
     if (!controller || !controller->is_active_and_enabled() || !controller->canControl) return c;
+    // A showroom (the garage's vehicle on its own) is not for driving: there must be something
+    // solid besides the vehicle.
+    bool world = false;
+    for (auto* b : rt.find_components<engine::Collider>()) {
+        if (b->isTrigger) continue;
+        const engine::SceneObject* o = &b->object();
+        while (o && o != car) o = o->parent();
+        if (!o) world = true;
+    }
+    if (!world) return c;
     sdk::Vehicles& pkg = sdk::Vehicles::of(rt);
     const sdk::TouchControls& t = pkg.touch();
     // Above the banner's strip at the bottom, in the lower corners.
