@@ -429,7 +429,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
         if (auto* a = o->get<engine::Animator>(); a && a->state.find("all") != std::string::npos)
             fallen = true;
         SDL_FPoint s = world_to_screen(o->position());
-        float r = 0.45f * ppm_;
+        float r = 0.6f * ppm_;  // a little larger than life, to be seen from above
         if (fallen) {
             line({s.x - r * 1.8f, s.y}, {s.x + r * 1.8f, s.y}, r * 1.1f, {200, 40, 40, 255});
             disc({s.x + r * 1.8f, s.y}, r * 0.6f, {240, 200, 170, 255});
@@ -442,6 +442,13 @@ void Renderer::draw_world(engine::Runtime& rt) {
         disc(s, r, c);
         disc(s, r * 0.45f, {240, 200, 170, 255});
     }
+
+    // Lit street lamps make it night: the city darkens under the lights and lamps.
+    bool night = false;
+    for (auto* o : lamps)
+        if (auto* l = o->get<engine::Light>(); l && l->enabled()) night = true;
+    if (night)
+        fill({0, 0, static_cast<float>(out_w_), static_cast<float>(out_h_)}, {8, 12, 40, 95});
 
     // Traffic lights: a dark box with a lamp per light, lit as their views light them.
     for (auto* o : signals) {
@@ -465,13 +472,13 @@ void Renderer::draw_world(engine::Runtime& rt) {
         }
     }
 
-    // Street lamps: a post, and a pool of light while the lamp is on.
+    // Street lamps: a pool of light under each lit one; off, a grey post.
     for (auto* o : lamps) {
         auto* l = o->get<engine::Light>();
         SDL_FPoint s = world_to_screen(o->position());
         if (l && l->enabled()) {
-            disc(s, 7 * ppm_, {255, 230, 150, 40});
-            disc(s, 3.5f * ppm_, {255, 235, 170, 50});
+            disc(s, 8 * ppm_, {255, 230, 150, 45});
+            disc(s, 4 * ppm_, {255, 235, 170, 60});
         }
         disc(s, 0.45f * ppm_, {80, 80, 85, 255});
         disc(s, 0.25f * ppm_,
