@@ -306,12 +306,24 @@ struct Session {
     std::unique_ptr<Renderer> view;
     UiState ui;
     std::ofstream record;
-    std::vector<std::string> frame_events;
     TouchPad touch;
     sdk::TouchControls sent;  // the controls' state the package was last given
     bool dragging_slider = false;
     bool closed = false;
     bool screenshot = false;
+
+    // Objects the interface state points at may have gone with their scene, or be hidden:
+    // only those still laid out and shown are kept.
+    void forget_gone() {
+        for (SceneObject** p : {&ui.focused, &ui.open_list, &ui.hovered, &ui.pressed}) {
+            if (!*p) continue;
+            bool shown = false;
+            for (const auto& n : view->nodes())
+                if (n.object == *p && n.visible) shown = true;
+            if (!shown) *p = nullptr;
+        }
+        if (!ui.pressed) dragging_slider = false;
+    }
 
     void event(const std::string& e) {
         apply_event(rt, e);
@@ -536,7 +548,6 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     double played = 0;
-    int code = 0;
     while (!s.closed && !rt.app().quit_requested()) {
         float dt;
         if (!o.replay.empty()) {
@@ -579,6 +590,7 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
         s.view->draw(rt, s.ui,
                      s.ui.ad_format >= 0 ? std::vector<ControlBox>{}
                                          : driving_controls(rt, s.view->canvas()));
+        s.forget_gone();
         if (s.screenshot) {
             s.take_screenshot();
             s.screenshot = false;
@@ -593,7 +605,7 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
     s.view.reset();
     SDL_DestroyRenderer(s.ren);
     SDL_DestroyWindow(s.win);
-    return code;
+    return 0;
 }
 
 }  // namespace frontend

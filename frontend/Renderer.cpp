@@ -213,9 +213,6 @@ void Renderer::draw(engine::Runtime& rt, UiState& ui, const std::vector<ControlB
 
 void Renderer::draw_world(engine::Runtime& rt) {
     // What there is, in layers, from the active objects outside the interface.
-    struct Item {
-        SceneObject* o;
-    };
     std::vector<SceneObject*> lanes, zones, paths, boxes, spots, vehicles, walkers, lights, lamps,
         signals;
     Vec3 lo{1e9f, 0, 1e9f}, hi{-1e9f, 0, -1e9f};
