@@ -180,21 +180,36 @@ TEST_F(Screen, TheLoadingBarFollowsTheLoad) {
     EXPECT_LE(slider, progress);
 }
 
-TEST_F(Screen, AnInterstitialCoversTheScreenUntilItsCloseButtonIsUsed) {
+// A full-screen ad of each format covers the screen and closes from its close button; a
+// rewarded ad closed early grants nothing.
+class FullScreenAd : public Screen, public ::testing::WithParamInterface<sdk::AdFormat> {};
+
+TEST_P(FullScreenAd, CoversTheScreenUntilItsCloseButtonIsUsed) {
+    const sdk::AdFormat format = GetParam();
     open("giris");
     auto* net = dynamic_cast<sdk::AdNetwork*>(rt.service<sdk::Ads>());
     ASSERT_TRUE(net);
-    std::shared_ptr<sdk::InterstitialAd> ad;
-    for (int attempt = 0; attempt < 10 && !ad; ++attempt) {
-        net->load_interstitial(
-            "test", {},
-            [&](std::shared_ptr<sdk::InterstitialAd> a, const sdk::AdError*) { ad = a; });
+    std::shared_ptr<sdk::InterstitialAd> inter;
+    std::shared_ptr<sdk::RewardedAd> rewarded;
+    for (int attempt = 0; attempt < 10 && !inter && !rewarded; ++attempt) {
+        if (format == sdk::AdFormat::Interstitial)
+            net->load_interstitial(
+                "test", {},
+                [&](std::shared_ptr<sdk::InterstitialAd> a, const sdk::AdError*) { inter = a; });
+        else
+            net->load_rewarded(
+                "test", {},
+                [&](std::shared_ptr<sdk::RewardedAd> a, const sdk::AdError*) { rewarded = a; });
         run(60);
     }
-    ASSERT_TRUE(ad);
-    ad->show();
-    run(1);
-    ASSERT_EQ(net->showing(), sdk::AdFormat::Interstitial);
+    ASSERT_TRUE(inter || rewarded);
+    int earned = 0;
+    if (inter)
+        inter->show();
+    else
+        rewarded->show([&](const sdk::Reward&) { ++earned; });
+    run(60);
+    ASSERT_EQ(net->showing(), format);
 
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
@@ -221,7 +236,14 @@ TEST_F(Screen, AnInterstitialCoversTheScreenUntilItsCloseButtonIsUsed) {
     frontend::apply_event(rt, "key\tup\t" + net->settings().close_key);
     run(1);
     EXPECT_FALSE(net->showing());
+    EXPECT_EQ(earned, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, FullScreenAd,
+                         ::testing::Values(sdk::AdFormat::Interstitial, sdk::AdFormat::Rewarded),
+                         [](const auto& info) {
+                             return std::string(sdk::format_word(info.param));
+                         });
 
 TEST(Recording, ReadsFramesAndEventsAndRefusesDamagedFiles) {
     std::vector<frontend::RecordedFrame> frames;
