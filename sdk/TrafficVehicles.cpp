@@ -71,21 +71,80 @@ void LaneFollower::move_to(engine::Vec3 position) {
     sdk::Population::of(runtime()).vehicle_moved(this);
 }
 
-bool LaneFollower::blocked_ahead(engine::Vec3 heading) const {
-    // Half the width of a lane: vehicles further to the side are on another lane.
-    constexpr float kLaneHalfWidth = 1.5f;
+namespace {
+// Half the width of a lane: vehicles further to the side are on another lane.
+constexpr float kLaneHalfWidth = 1.5f;
+// Headings further apart than this (about 120 degrees) belong to oncoming traffic.
+constexpr float kOncoming = -0.5f;
+constexpr float kFar = 1e9f;
+}  // namespace
+
+float LaneFollower::stopping_distance(float speed) const {
+    return braking > 0 ? speed * speed / (2 * braking) : 0;
+}
+
+float LaneFollower::distance_ahead(engine::Vec3 heading, float reach) const {
     engine::Vec3 here = object().position();
-    // A vehicle ahead within minGap and the lane's width is closer than their sum.
-    float reach = minGap + kLaneHalfWidth;
+    float nearest = kFar;
     for (engine::Component* v : sdk::Population::of(runtime()).vehicles_near(here, reach)) {
         if (v == this) continue;
+        // Oncoming traffic is no vehicle to keep a distance to; the player's car has no lane
+        // heading and always counts.
+        if (auto* other = dynamic_cast<const LaneFollower*>(v);
+            other && engine::dot(other->heading(), heading) < kOncoming)
+            continue;
         engine::Vec3 rel = v->object().position() - here;
         rel.y = 0;
         float along = engine::dot(rel, heading);
-        if (along <= 0 || along >= minGap) continue;
-        if ((rel - heading * along).length() < kLaneHalfWidth) return true;
+        if (along <= 0 || along >= reach) continue;
+        if ((rel - heading * along).length() < kLaneHalfWidth) nearest = std::min(nearest, along);
     }
-    return false;
+    return nearest;
+}
+
+bool LaneFollower::held_at(int point, float distance) {
+    TrafficLane& l = *lane.get();
+    int stop = l.stop_at(point);
+    if (stop < 0) return false;
+    sdk::CrossingSide* side = stop < static_cast<int>(l.stopSides.size())
+                                  ? sdk::crossing_side_on(l.stopSides[stop].get())
+                                  : nullptr;
+    if (!side) return false;
+    bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
+    if (may_enter(*side, turning)) return false;
+    if (committedPoint_ == point) return false;
+    // Too close to stop at the braking rate when the light began to blink: go on through
+    // while the movement is still allowed and nobody is on the crosswalk.
+    bool allowed = turning ? side->cars_turn_allowed() : side->cars_forward_allowed();
+    if (allowed && side->people_on_crosswalk() == 0 &&
+        stopping_distance(currentSpeed) > distance + 0.05f) {
+        committedPoint_ = point;
+        return false;
+    }
+    return true;
+}
+
+float LaneFollower::room_ahead(engine::Vec3 here, engine::Vec3 heading) {
+    TrafficLane& l = *lane.get();
+    const float look = stopping_distance(std::max(maxSpeed, currentSpeed)) + 1;
+    float room = kFar;
+    float gap = distance_ahead(heading, minGap + look + kLaneHalfWidth);
+    if (gap < kFar) room = gap - minGap;
+    // The stop lines within stopping distance, along the lane's points from the next one on.
+    engine::Vec3 from = here;
+    int point = pointIndex;
+    float along = 0;
+    for (int seen = 0; seen < l.size(); ++seen) {
+        engine::Vec3 p = l.points[point];
+        p.y = here.y;
+        along += engine::distance(from, p);
+        if (along > look || along >= room) break;
+        if (held_at(point, along)) return along;
+        from = p;
+        if (point + 1 >= l.size() && !l.loop) break;
+        point = (point + 1) % l.size();
+    }
+    return room;
 }
 
 bool LaneFollower::pass_stop_line(int stop) {
@@ -96,12 +155,14 @@ bool LaneFollower::pass_stop_line(int stop) {
                                   : nullptr;
     if (!side) return true;
     bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
-    if (!may_enter(*side, turning)) {
+    bool allowed = turning ? side->cars_turn_allowed() : side->cars_forward_allowed();
+    bool committed = committedPoint_ == pointIndex && allowed && side->people_on_crosswalk() == 0;
+    committedPoint_ = -1;
+    if (!committed && !may_enter(*side, turning)) {
         if (!waitingAtStop) ++population.stops;
         return false;
     }
     ++population.junction_entries;
-    bool allowed = turning ? side->cars_turn_allowed() : side->cars_forward_allowed();
     if (!allowed)
         population.record({time().time, object().path(), "entered the junction against its light"});
     if (population.on_junction_entry) population.on_junction_entry(object(), *side, turning);
@@ -129,13 +190,30 @@ void LaneFollower::on_frame() {
     target.y = here.y;
     engine::Vec3 to = target - here;
     float d = to.length();
-    if (d > 1e-4f && blocked_ahead(to * (1 / d))) {
+    if (d > 1e-4f) {
+        heading_ = to * (1 / d);
+        face(to);
+    }
+    const float dt = time().delta;
+    float room = std::max(0.0f, room_ahead(here, heading_));
+    // The fastest speed from which it can still stop within the room at its braking rate.
+    // At that speed it drives on for this frame and can then still stop at the braking rate:
+    // v * dt + v * v / (2 * braking) = room. Along this curve each frame slows by at most
+    // braking * dt.
+    const float b = std::max(braking, 1e-3f);
+    float limit = std::min(maxSpeed, -b * dt + std::sqrt(b * b * dt * dt + 2 * b * room));
+    if (limit > currentSpeed)
+        currentSpeed = std::min(limit, currentSpeed + acceleration * dt);
+    else
+        currentSpeed = std::max(limit, currentSpeed - braking * dt);
+    // Never past the room, even when something came closer than it can brake for; the last
+    // millimetre is closed at once rather than ever more slowly.
+    float step = std::min(currentSpeed * dt, room);
+    if (room - step < 1e-3f) step = room;
+    if (step <= 0) {
         currentSpeed = 0;
         return;
     }
-    currentSpeed = maxSpeed;
-    if (d > 1e-4f) face(to);
-    float step = currentSpeed * time().delta;
     if (step < d) {
         move_to(here + to * (step / d));
         return;

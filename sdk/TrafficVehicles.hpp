@@ -39,9 +39,17 @@ class TrafficLane : public engine::Component {
     mutable std::vector<engine::Vec3> measured_;  // the points lengths_ was made from
 };
 
-// Something that drives along a lane, keeps its distance to any vehicle in front of it (lanes
-// share roads, so that is whatever vehicle is ahead, on any lane, the player's car included)
-// and waits at stop lines until its driving decision lets it into the junction.
+// Something that drives along a lane, keeps its distance to the vehicles in front of it and
+// waits at stop lines until its driving decision lets it into the junction.
+//
+// Lanes share roads, so "in front" means any vehicle ahead on any lane, the player's car
+// included, except one coming the other way: two lanes that run against each other along one
+// line would otherwise hold each other's cars nose to nose for good.
+//
+// Speed changes by at most `acceleration` or `braking` per second. The vehicle plans its
+// stops at that braking rate (at a stop line it may not pass, and minGap behind the vehicle
+// ahead), so it still stops before the line. When a light starts to blink too late to stop
+// there at that rate, the vehicle goes on through while its movement is still allowed.
 class LaneFollower : public engine::Component {
   public:
     engine::Ref<TrafficLane> lane;
@@ -51,6 +59,11 @@ class LaneFollower : public engine::Component {
     float currentSpeed = 0;
     bool insideJunction = false;
     bool waitingAtStop = false;
+    float acceleration = 3;  // m/s per second, speeding up
+    float braking = 6;       // m/s per second, slowing down
+
+    // The direction it drives in, in the ground plane; zero before it has moved.
+    engine::Vec3 heading() const { return heading_; }
 
     void on_start() override;
     void on_enable() override;
@@ -64,7 +77,16 @@ class LaneFollower : public engine::Component {
     static void describe_follower(engine::Schema<T>& s);
 
   private:
-    bool blocked_ahead(engine::Vec3 heading) const;
+    // Distance to the nearest vehicle ahead in the lane's width, or a large value.
+    float distance_ahead(engine::Vec3 heading, float reach) const;
+    // How far it may still drive before it must stand: up to minGap behind the vehicle ahead
+    // and up to the next stop line it may not pass.
+    float room_ahead(engine::Vec3 here, engine::Vec3 heading);
+    // Whether the stop line on that point keeps it out, as it looks from this far away.
+    bool held_at(int point, float distance);
+    float stopping_distance(float speed) const;
+    engine::Vec3 heading_;
+    int committedPoint_ = -1;  // the stop point it could no longer stop before
     void move_to(engine::Vec3 position);
     // Turns the vehicle to drive along the direction, in the ground plane.
     void face(engine::Vec3 direction);
@@ -100,5 +122,7 @@ void LaneFollower::describe_follower(engine::Schema<T>& s) {
         .template field<float>("minGap", &LaneFollower::minGap)
         .template field<float>("currentSpeed", &LaneFollower::currentSpeed)
         .template field<bool>("insideJunction", &LaneFollower::insideJunction)
-        .template field<bool>("waitingAtStop", &LaneFollower::waitingAtStop);
+        .template field<bool>("waitingAtStop", &LaneFollower::waitingAtStop)
+        .template field<float>("acceleration", &LaneFollower::acceleration)
+        .template field<float>("braking", &LaneFollower::braking);
 }

@@ -19,8 +19,8 @@ namespace {
 constexpr float kDt = 1.0f / 32;
 
 // A straight lane down the z axis with one traffic vehicle at its start (z = 60), driving
-// towards -z at 10 m/s, and the player's car standing in the lane at z = 20: a dynamic body,
-// as the garage's vehicles are, so that a traffic car driving into it would push it.
+// towards -z at 10 m/s (reached at once), and the player's car standing in the lane at z = 20: a
+// dynamic body, as the garage's vehicles are, so that a traffic car driving into it would push it.
 class PlayerInLane : public ::testing::Test {
   protected:
     Runtime rt;
@@ -39,7 +39,10 @@ class PlayerInLane : public ::testing::Test {
                                           {{"type", vehicle_type},
                                            {"lane", "Lane"},
                                            {"pointIndex", 1},
-                                           {"maxSpeed", 10}}})}},
+                                           {"maxSpeed", 10},
+                                           // Speed changes at once: the distances are the point.
+                                           {"acceleration", 1e4},
+                                           {"braking", 1e4}}})}},
              std::move(player)});
         std::string errors;
         ASSERT_TRUE(rt.load_scene_json_now({{"objects", objects}}, "street", errors)) << errors;
