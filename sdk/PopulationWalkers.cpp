@@ -39,9 +39,55 @@ void PedestrianWalker::on_start() {
     if (!path || path->size() == 0) return;
     pointIndex = std::clamp(pointIndex, 0, path->size() - 1);
     if (direction != 1 && direction != -1) direction = 1;
+    // Step over to its own side of the path at once rather than drifting there on the way.
+    engine::Vec3 offset = target_point(*path) - path->points[pointIndex];
+    object().set_position(object().position() + offset);
 }
 
-void PedestrianWalker::on_disable() { currentSpeed = 0; }
+void PedestrianWalker::on_disable() {
+    currentSpeed = 0;
+    join(nullptr);
+}
+
+void PedestrianWalker::on_destroy() { join(nullptr); }
+
+void PedestrianWalker::join(WalkPath* path) {
+    WalkPath* current = joined_.get();
+    if (current == path) return;
+    if (current) std::erase(current->walkers_, this);
+    joined_ = path ? engine::Ref<WalkPath>(path) : engine::Ref<WalkPath>();
+    if (path) path->walkers_.push_back(this);
+}
+
+engine::Vec3 PedestrianWalker::target_point(const WalkPath& path) const {
+    int n = path.size();
+    engine::Vec3 target = path.points[pointIndex];
+    int from = pointIndex - direction;
+    if (path.loop) from = (from + n) % n;
+    if (from < 0 || from >= n || from == pointIndex) return target;
+    engine::Vec3 along = target - path.points[from];
+    along.y = 0;
+    float length = along.length();
+    if (length < 1e-4f) return target;
+    along = along * (1 / length);
+    // Right of the walking direction in the ground plane (x to the right of +z).
+    engine::Vec3 right{along.z, 0, -along.x};
+    return target + right * kKeepRight;
+}
+
+bool PedestrianWalker::someone_close_ahead(const WalkPath& path, engine::Vec3 heading) const {
+    engine::Vec3 here = object().position();
+    for (const PedestrianWalker* other : path.walkers()) {
+        if (other == this || !other->is_active_and_enabled()) continue;
+        if (engine::dot(other->heading(), heading) <= 0) continue;  // coming the other way
+        engine::Vec3 rel = other->object().position() - here;
+        rel.y = 0;
+        float ahead = engine::dot(rel, heading);
+        if (ahead <= 0 || ahead >= kSpacing) continue;
+        if ((rel - heading * ahead).length() < kKeepRight) return true;
+    }
+    return false;
+}
 
 bool PedestrianWalker::at_curb_may_go() {
     auto& population = sdk::Population::of(runtime());
@@ -78,6 +124,7 @@ void PedestrianWalker::on_frame() {
         return;
     }
     pointIndex = std::clamp(pointIndex, 0, path->size() - 1);
+    join(path);
     if (waitingAtCurb) {
         if (!at_curb_may_go()) {
             currentSpeed = 0;
@@ -86,15 +133,20 @@ void PedestrianWalker::on_frame() {
         }
         waitingAtCurb = false;
     }
-    bool running = insideJunction && redLight;
-    currentSpeed = running ? runSpeed : moveSpeed;
-    set_state(running ? sdk::kRun : sdk::kWalk);
-
     engine::Vec3 here = object().position();
-    engine::Vec3 target = path->points[pointIndex];
+    engine::Vec3 target = target_point(*path);
     target.y = here.y;
     engine::Vec3 to = target - here;
     float d = to.length();
+    if (d > 1e-4f) heading_ = to * (1 / d);
+    if (someone_close_ahead(*path, heading_)) {
+        currentSpeed = 0;
+        set_state(sdk::kIdle);
+        return;
+    }
+    bool running = insideJunction && redLight;
+    currentSpeed = running ? runSpeed : moveSpeed;
+    set_state(running ? sdk::kRun : sdk::kWalk);
     float step = currentSpeed * time().delta;
     if (step >= d) {
         object().set_position(target);

@@ -15,6 +15,7 @@
 #include "sdk/Population.hpp"
 
 class SpawnPoint;
+class PedestrianWalker;
 
 // A walk path: world points in walking order. `crossings` lists the segments that cross a
 // road, each by the index of its first point (segment i runs from point i to point i + 1;
@@ -29,11 +30,22 @@ class WalkPath : public engine::Component {
     bool is_crossing(int from, int to) const;
     int size() const { return static_cast<int>(points.size()); }
     static void describe(engine::Schema<WalkPath>& s);
+
+    // The walkers on this path now (they keep their spacing to each other).
+    const std::vector<PedestrianWalker*>& walkers() const { return walkers_; }
+
+  private:
+    friend class PedestrianWalker;
+    std::vector<PedestrianWalker*> walkers_;
 };
 
 // A walker following a walk path. It stands idle before a crossing while the nearest
 // junction side within 25 units forbids crossing, and runs while it is inside a junction
 // with its red-light flag set.
+//
+// Walkers keep to the right of their path by kKeepRight, so two going opposite ways pass
+// side by side, and stand still while another walker going their way is less than kSpacing
+// ahead of them on the same path: at the curb they wait one behind the other.
 class PedestrianWalker : public engine::Component {
   public:
     engine::Ref<WalkPath> walkPath;
@@ -51,10 +63,16 @@ class PedestrianWalker : public engine::Component {
 
     // How far a walker looks for the side that governs its crossing.
     static constexpr float kSideRange = 25;
+    static constexpr float kKeepRight = 0.5f;
+    static constexpr float kSpacing = 1.2f;
+
+    // The direction it walks in, in the ground plane; zero before it has moved.
+    engine::Vec3 heading() const { return heading_; }
 
     void on_start() override;
     void on_frame() override;
     void on_disable() override;
+    void on_destroy() override;
     void set_state(const std::string& state);
     static void describe(engine::Schema<PedestrianWalker>& s);
 
@@ -62,6 +80,13 @@ class PedestrianWalker : public engine::Component {
     bool at_curb_may_go();
     void advance_target();
     engine::Animator* animator();
+    // The path point it walks towards, moved kKeepRight to the right of the segment to it.
+    engine::Vec3 target_point(const WalkPath& path) const;
+    // Whether a walker going its way stands less than kSpacing ahead of it on its path.
+    bool someone_close_ahead(const WalkPath& path, engine::Vec3 heading) const;
+    void join(WalkPath* path);
+    engine::Ref<WalkPath> joined_;
+    engine::Vec3 heading_;
 };
 
 // Pedestrians that stand in a group; the controller keeps them idling. Switching it off

@@ -2,6 +2,7 @@
 // the crosswalk bookkeeping of the sides, the ragdoll fall and the population that obeys it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -1176,14 +1177,16 @@ class Streets : public ::testing::Test {
     }
     static json side_json() { return side_obj("Side", json::array(), json::array()); }
     static json car(const std::string& name, const std::string& lane, float x) {
-        return {
-            {"name", name},
-            {"tag", "Car"},
-            {"position", {x, 0, 40}},
-            {"components",
-             json::array(
-                 {{{"type", "BoxCollider"}, {"size", {2, 1, 4}}},
-                  {{"type", "TrafficCar"}, {"lane", lane}, {"pointIndex", 1}, {"maxSpeed", 10}}})}};
+        return {{"name", name},
+                {"tag", "Car"},
+                {"position", {x, 0, 40}},
+                {"components", json::array({{{"type", "BoxCollider"}, {"size", {2, 1, 4}}},
+                                            {{"type", "TrafficCar"},
+                                             {"lane", lane},
+                                             {"pointIndex", 1},
+                                             {"maxSpeed", 10},
+                                             {"acceleration", 1e4},
+                                             {"braking", 1e4}}})}};
     }
     void run(float seconds) {
         for (int i = 0; i < frames(seconds); ++i) w.rt.run_frame(kDt);
@@ -1267,6 +1270,185 @@ TEST_F(Streets, ACarBehindKeepsItsDistanceAndBothGoOnGreen) {
     EXPECT_EQ(sdk::Population::of(w.rt).junction_entries, 2);
 }
 
+// Cars with the rates the city gives them: 3 m/s per second up, 6 down.
+class Rates : public Streets {
+  protected:
+    void SetUp() override {
+        Streets::SetUp();
+        for (const char* name : {"Car", "Turner"}) {
+            w.get<TrafficCar>(name)->acceleration = kUp;
+            w.get<TrafficCar>(name)->braking = kDown;
+        }
+    }
+    // One frame; every car's speed changed within its rates.
+    void step() {
+        float before[2] = {car("Car")->currentSpeed, car("Turner")->currentSpeed};
+        w.rt.run_frame(kDt);
+        float after[2] = {car("Car")->currentSpeed, car("Turner")->currentSpeed};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_LE(after[i] - before[i], kUp * kDt + 1e-4f) << "frame " << w.rt.time().frame;
+            ASSERT_GE(after[i] - before[i], -kDown * kDt - 1e-4f) << "frame " << w.rt.time().frame;
+        }
+    }
+    TrafficCar* car(const char* name) { return w.get<TrafficCar>(name); }
+    float z(const char* name) { return w.rt.find(name)->position().z; }
+    static constexpr float kUp = 3, kDown = 6;
+};
+
+TEST_F(Rates, CarsSpeedUpAndBrakeWithinTheirRatesYetStopAtTheLineAndBehindEachOther) {
+    // The second car follows the first on the same lane, from further back.
+    auto* lane = w.get<TrafficLane>("Lane");
+    lane->points.insert(lane->points.begin(), engine::Vec3{0, 0, 60});
+    lane->stops = {2};
+    car("Car")->pointIndex = 2;
+    w.rt.find("Turner")->set_position({0, 0, 60});
+    car("Turner")->lane = engine::Ref<TrafficLane>(lane);
+    car("Turner")->pointIndex = 0;
+    float fastest = 0;
+    for (int i = 0; i < frames(12); ++i) {
+        ASSERT_NO_FATAL_FAILURE(step());
+        fastest = std::max(fastest, car("Car")->currentSpeed);
+        ASSERT_GE(z("Car"), 10 - 1e-4f) << "past the red stop line";
+        ASSERT_GE(z("Turner") - z("Car"), car("Turner")->minGap - 1e-3f) << "too close behind";
+    }
+    EXPECT_GT(fastest, 9.9f) << "it had room to reach its top speed";
+    EXPECT_NEAR(z("Car"), 10, 1e-3);
+    EXPECT_TRUE(car("Car")->waitingAtStop);
+    EXPECT_NEAR(z("Turner") - z("Car"), car("Turner")->minGap, 0.05f);
+    EXPECT_EQ(car("Turner")->currentSpeed, 0);
+    side->ChangeForwardMoveState(true);
+    for (int i = 0; i < frames(4); ++i) ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_LT(z("Turner"), 10);
+    auto& pop = sdk::Population::of(w.rt);
+    EXPECT_EQ(pop.junction_entries, 2);
+    EXPECT_TRUE(pop.violations().empty());
+}
+
+TEST_F(Rates, ACarTooCloseToStopWhenTheLightStartsToBlinkGoesOnThrough) {
+    side->ChangeForwardMoveState(true);
+    w.rt.find("Turner")->set_active(false);
+    while (z("Car") > 12) ASSERT_NO_FATAL_FAILURE(step());
+    ASSERT_GT(car("Car")->currentSpeed, 8) << "too fast to stop in 2 m at 6 m/s per second";
+    side->flicker = true;
+    for (int i = 0; i < frames(1); ++i) ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_LT(z("Car"), 10);
+    EXPECT_FALSE(car("Car")->waitingAtStop);
+    auto& pop = sdk::Population::of(w.rt);
+    EXPECT_EQ(pop.junction_entries, 1);
+    EXPECT_TRUE(pop.violations().empty());
+}
+
+TEST_F(Rates, AFarCarStopsAtABlinkingLight) {
+    side->ChangeForwardMoveState(true);
+    side->flicker = true;
+    for (int i = 0; i < frames(15); ++i) ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_NEAR(z("Car"), 10, 1e-3);
+    EXPECT_TRUE(car("Car")->waitingAtStop);
+}
+
+// Walkers on one path: two going the same way queue at the curb a spacing apart, two going
+// opposite ways pass side by side.
+class Walkers : public ::testing::Test {
+  protected:
+    LightWorld w;
+    static json walker(const std::string& name, engine::Vec3 at, int point, int direction) {
+        return {{"name", name},
+                {"tag", "People"},
+                {"position", {at.x, at.y, at.z}},
+                {"components",
+                 json::array({{{"type", "CircleCollider"}, {"isTrigger", true}, {"radius", 0.4}},
+                              {{"type", "PedestrianWalker"},
+                               {"walkPath", "Path"},
+                               {"pointIndex", point},
+                               {"direction", direction},
+                               {"moveSpeed", 1.4}}})}};
+    }
+    void load(json path, json walkers) {
+        json objects =
+            json::array({side_obj("Side", json::array(), json::array()),
+                         {{"name", "Path"}, {"components", json::array({std::move(path)})}}});
+        for (auto& o : walkers) objects.push_back(std::move(o));
+        w.load(std::move(objects));
+    }
+    float apart(const char* a, const char* b) {
+        engine::Vec3 d = w.rt.find(a)->position() - w.rt.find(b)->position();
+        d.y = 0;
+        return d.length();
+    }
+};
+
+TEST_F(Walkers, TwoGoingTheSameWayWaitAtTheCurbOneBehindTheOther) {
+    load({{"type", "WalkPath"},
+          {"points", {{-20, 0, 0}, {-7, 0, 0}, {7, 0, 0}, {20, 0, 0}}},
+          {"crossings", {1}}},
+         json::array({walker("First", {-15, 0, 0}, 1, 1), walker("Second", {-19, 0, 0}, 1, 1)}));
+    float closest = 1e9f;
+    for (int i = 0; i < frames(12); ++i) {
+        w.rt.run_frame(kDt);
+        closest = std::min(closest, apart("First", "Second"));
+    }
+    EXPECT_TRUE(w.get<PedestrianWalker>("First")->waitingAtCurb);
+    EXPECT_NEAR(w.rt.find("First")->position().x, -7, 1e-3);
+    EXPECT_EQ(w.get<PedestrianWalker>("Second")->currentSpeed, 0);
+    EXPECT_EQ(w.get<PedestrianWalker>("Second")->animState, sdk::kIdle);
+    EXPECT_GE(closest, PedestrianWalker::kSpacing - 0.05f);
+    w.get<SemaphoreMovementSide>("Side")->ChangePeopleMoveState(true);
+    for (int i = 0; i < frames(8); ++i) {
+        w.rt.run_frame(kDt);
+        closest = std::min(closest, apart("First", "Second"));
+    }
+    EXPECT_GE(closest, PedestrianWalker::kSpacing - 0.05f);
+    EXPECT_EQ(sdk::Population::of(w.rt).crossings, 2);
+}
+
+TEST_F(Walkers, TwoGoingOppositeWaysPassSideBySide) {
+    load({{"type", "WalkPath"}, {"points", {{-20, 0, 0}, {20, 0, 0}}}},
+         json::array({walker("East", {-20, 0, 0}, 1, 1), walker("West", {20, 0, 0}, 0, -1)}));
+    float closest = 1e9f;
+    for (int i = 0; i < frames(20); ++i) {
+        w.rt.run_frame(kDt);
+        closest = std::min(closest, apart("East", "West"));
+    }
+    EXPECT_GE(closest, 2 * PedestrianWalker::kKeepRight - 0.05f);
+    EXPECT_GT(w.rt.find("East")->position().x, 5) << "they passed each other";
+    EXPECT_LT(w.rt.find("West")->position().x, -5);
+}
+
+// Two lanes along one line in opposite directions, each turning off before it meets the
+// other: their cars meet nose to nose short of the turns and must not hold each other there.
+TEST(OncomingTraffic, CarsComingTheOtherWayAreNoVehicleAhead) {
+    LightWorld w;
+    auto lane = [](const char* name, json points) {
+        return json{
+            {"name", name},
+            {"components",
+             json::array(
+                 {{{"type", "TrafficLane"}, {"points", std::move(points)}, {"loop", false}}})}};
+    };
+    auto car = [](const char* name, const char* lane, float x) {
+        return json{
+            {"name", name},
+            {"tag", "Car"},
+            {"position", {x, 0, 0}},
+            {"components",
+             json::array(
+                 {{{"type", "BoxCollider"}, {"size", {2, 1, 4}}},
+                  {{"type", "TrafficCar"}, {"lane", lane}, {"pointIndex", 1}, {"maxSpeed", 8}}})}};
+    };
+    w.load(json::array({lane("East", {{-40, 0, 0}, {-2.5, 0, 0}, {-2.5, 0, -40}}),
+                        lane("West", {{40, 0, 0}, {2.5, 0, 0}, {2.5, 0, -40}}),
+                        car("A", "East", -20), car("B", "West", 20)}));
+    // Each lane ends 40 m down its turn, where its car starts again from the lane's start.
+    float a_deepest = 0, b_deepest = 0;
+    for (int i = 0; i < frames(10); ++i) {
+        w.rt.run_frame(kDt);
+        a_deepest = std::min(a_deepest, w.rt.find("A")->position().z);
+        b_deepest = std::min(b_deepest, w.rt.find("B")->position().z);
+    }
+    EXPECT_LT(a_deepest, -10) << "A turned off past B";
+    EXPECT_LT(b_deepest, -10) << "B turned off past A";
+}
+
 }  // namespace
 
 // --- the city ------------------------------------------------------------------------------
@@ -1279,7 +1461,34 @@ struct Announced {
     std::map<const ViewPeopleSemaphore*, bool> people;
 };
 
-TEST(City, FiveMinutesOfTrafficWithoutARedLightRunOrAConflictingGreen) {
+// Twenty minutes of the city: traffic obeys the lights, walkers never cross beside a moving
+// car, and no car gets stuck for good (every one enters junctions in every five minutes).
+TEST(City, NoTwoMoversStartOnTopOfEachOther) {
+    Runtime rt;
+    rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+    ASSERT_TRUE(rt.load_project());
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_now("sehir", errors)) << errors;
+    struct Mover {
+        engine::SceneObject* object;
+        float room;  // how close another may start: a vehicle's gap, a walker's spacing
+    };
+    std::vector<Mover> movers;
+    for (auto* v : rt.find_components<LaneFollower>()) movers.push_back({&v->object(), v->minGap});
+    for (auto* p : rt.find_components<PedestrianWalker>())
+        movers.push_back({&p->object(), PedestrianWalker::kSpacing});
+    ASSERT_GT(movers.size(), 20u);
+    for (std::size_t i = 0; i < movers.size(); ++i) {
+        for (std::size_t j = i + 1; j < movers.size(); ++j) {
+            engine::Vec3 d = movers[i].object->position() - movers[j].object->position();
+            d.y = 0;
+            EXPECT_GE(d.length(), std::min(movers[i].room, movers[j].room))
+                << movers[i].object->path() << " starts on " << movers[j].object->path();
+        }
+    }
+}
+
+TEST(City, TwentyMinutesOfTrafficWithoutARedLightRunAConflictingGreenOrAGridlock) {
     Runtime rt;
     rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
     ASSERT_TRUE(rt.load_project());
@@ -1296,12 +1505,17 @@ TEST(City, FiveMinutesOfTrafficWithoutARedLightRunOrAConflictingGreen) {
 
     auto& population = sdk::Population::of(rt);
     std::vector<std::string> breaches;
-    std::map<std::string, int> entries;
+    constexpr int kWindows = 4;
+    constexpr double kWindowSeconds = 300;
+    std::map<std::string, std::array<int, kWindows>> entries;
     population.on_junction_entry = [&](engine::SceneObject& car, const sdk::CrossingSide& s,
                                        bool turning) {
-        ++entries[car.path()];
+        int window = std::min(kWindows - 1, static_cast<int>(rt.time().time / kWindowSeconds));
+        ++entries[car.path()][window];
         auto& side = dynamic_cast<const SemaphoreMovementSide&>(s);
-        bool lit = false;
+        // A car too close to stop at its braking rate when the light began to blink goes on
+        // while its movement is still allowed, whichever way the blinking lamp shows.
+        bool lit = side.flicker && (turning ? side.ArrowMoveState() : side.ForwardMoveState());
         for (const auto& l : side.carSemaphores)
             lit = lit || (turning ? said.arrow[l.get()] : said.green[l.get()]);
         if (!lit)
@@ -1337,8 +1551,19 @@ TEST(City, FiveMinutesOfTrafficWithoutARedLightRunOrAConflictingGreen) {
     junctions.back().beside_straight_green = rt.find("TJunction/PedS")->get<ViewPeopleSemaphore>();
 
     const float dt = 0.02f;
-    for (int f = 0; f < 300 * 50; ++f) {
+    const auto paths = rt.find_components<WalkPath>();
+    float walkers_closest = 1e9f;
+    for (int f = 0; f < kWindows * 300 * 50; ++f) {
         rt.run_frame(dt);
+        for (auto* path : paths) {
+            const auto& on = path->walkers();
+            for (std::size_t a = 0; a < on.size(); ++a)
+                for (std::size_t b = a + 1; b < on.size(); ++b) {
+                    engine::Vec3 d = on[a]->object().position() - on[b]->object().position();
+                    d.y = 0;
+                    walkers_closest = std::min(walkers_closest, d.length());
+                }
+        }
         for (const auto& j : junctions) {
             for (auto* p : j.people) {
                 if (!people_move(*p)) continue;
@@ -1359,10 +1584,14 @@ TEST(City, FiveMinutesOfTrafficWithoutARedLightRunOrAConflictingGreen) {
     for (const auto& v : population.violations())
         ADD_FAILURE() << v.who << " " << v.what << " at " << v.time;
     for (const auto& b : breaches) ADD_FAILURE() << b;
+    // The walkers' colliders (0.4 m round) never overlap.
+    EXPECT_GE(walkers_closest, 0.8f) << "walkers on one path walked into each other";
     // The rules were put to the test: cars waited and went, walkers waited and crossed.
     EXPECT_GT(population.junction_entries, 50);
     for (auto* v : rt.find_components<LaneFollower>())
-        EXPECT_GE(entries[v->object().path()], 2) << v->object().path() << " got stuck";
+        for (int w = 0; w < kWindows; ++w)
+            EXPECT_GE(entries[v->object().path()][w], 2)
+                << v->object().path() << " got stuck in minutes " << w * 5 << " to " << w * 5 + 5;
     EXPECT_GT(population.stops, 20);
     EXPECT_GT(population.crossings, 40);
     EXPECT_GT(population.curb_waits, 20);
