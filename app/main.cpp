@@ -28,7 +28,8 @@ Commands:
                              be opened, say so and play the headless demo
   --headless                 play the game headless: boot through the start-up scene into the
                              menu and play the bundled demo (a car level), printing as it goes.
-                             The demo starts from a fresh save unless --save is given.
+                             The demo always plays on a fresh save of its own: a save named
+                             with --save is neither read nor changed.
   play [SECONDS] [--record FILE] [--headless]
                              play in a window on the save file (until it quits, or for SECONDS
                              of game time); --record writes every input with each frame's
@@ -256,9 +257,14 @@ int save_command(const Options& o) {
     return 2;
 }
 
-// The headless game: boot, then the bundled demo drives it like a player would.
+// The headless game: boot, then the bundled demo drives it like a player would. Its checks
+// are those of a first run, so it plays on a fresh save of its own and leaves the player's
+// save alone.
 int play_demo(const Options& o) {
-    auto rt = make_runtime(o, engine::RunMode::Game, o.save);
+    if (!o.save.empty())
+        std::cout << "The demo plays on a fresh save of its own; " << o.save
+                  << " is neither read nor changed\n";
+    auto rt = make_runtime(o, engine::RunMode::Game, "");
     if (rt->build_list().empty()) return 1;
     std::string errors;
     if (!rt->load_scene_now(rt->build_list().front(), errors)) {
