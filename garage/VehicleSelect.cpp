@@ -35,6 +35,34 @@ void VehicleSelect::on_start() {
     show_price(ID);
     engine::set_active(Lock, !owned(ID));
     engine::set_active(Buy, !owned(ID));
+    if (owned(ID)) lastOwned_ = ID;
+    started_ = true;
+}
+
+// Opened again (the menu scene's garage panel): show the selection, which the close may
+// have put back on an owned vehicle.
+void VehicleSelect::on_enable() {
+    if (!started_) return;
+    int selected = store().get_int("TruckID");
+    if (selected == ID || selected < 0 || selected >= count()) return;
+    ID = selected;
+    replace_shown_vehicle(ID);
+    set_lock_widgets(owned(ID));
+    show_price(ID);
+    browse_shown(ID);
+    if (owned(ID)) lastOwned_ = ID;
+}
+
+void VehicleSelect::on_disable() { keep_owned_selection(); }
+void VehicleSelect::on_destroy() { keep_owned_selection(); }
+
+void VehicleSelect::keep_owned_selection() {
+    if (!started_) return;
+    int selected = store().get_int("TruckID");
+    if (owned(selected) || !owned(lastOwned_)) return;
+    log().info("Vehicle " + std::to_string(selected) +
+               " is not owned; the selection goes back to vehicle " + std::to_string(lastOwned_));
+    store().set_int("TruckID", lastOwned_);
 }
 
 void VehicleSelect::on_frame() { karac = secilenarac; }
@@ -69,6 +97,7 @@ void VehicleSelect::NextCar() {
     set_lock_widgets(owned(ID));
     show_price(ID);
     browse_shown(ID);
+    if (owned(ID)) lastOwned_ = ID;
 }
 
 void VehicleSelect::PrevCar() {
@@ -80,6 +109,7 @@ void VehicleSelect::PrevCar() {
     set_lock_widgets(owned(ID));
     show_price(ID);
     browse_shown(ID);
+    if (owned(ID)) lastOwned_ = ID;
 }
 
 void VehicleSelect::browse_shown(int k) {
@@ -133,6 +163,7 @@ void VehicleSelect::BuyCar() {
     engine::set_active(Lock, false);
     engine::set_active(Buy, false);
     if (wallet) wallet->UpdateDisplay();
+    if (karac == ID) lastOwned_ = ID;
 }
 
 void VehicleSelect::buyFromShop() {

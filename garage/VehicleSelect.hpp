@@ -9,7 +9,9 @@
 // The shipped garage browses while selecting: the paint and upgrade menus write the keys of
 // "TruckID", so only that style keeps every menu on the vehicle on display. The browse index
 // then follows the vehicle on display too (on start and at every select-while-browsing step),
-// so the buy and choose buttons act on that same vehicle.
+// so the buy and choose buttons act on that same vehicle. A locked vehicle left on display
+// when the garage closes does not stay the selection: "TruckID" goes back to the owned
+// vehicle selected last, so no level starts with a vehicle the player does not own.
 #pragma once
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ class VehicleSelect : public engine::Component {
     engine::Ref<T_Money> tMoney;
 
     void on_start() override;
+    void on_enable() override;
+    void on_disable() override;
+    void on_destroy() override;
     void on_frame() override;
 
     void ileri();
@@ -74,4 +79,8 @@ class VehicleSelect : public engine::Component {
     void show_browsed();
     // The browse index (and its copy) onto the vehicle on display.
     void browse_shown(int k);
+    // Puts back the owned selection when the saved one is locked.
+    void keep_owned_selection();
+    int lastOwned_ = 0;  // the owned vehicle selected last
+    bool started_ = false;
 };
