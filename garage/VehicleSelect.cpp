@@ -58,8 +58,9 @@ void VehicleSelect::on_destroy() { keep_owned_selection(); }
 
 void VehicleSelect::keep_owned_selection() {
     if (!started_) return;
+    // Only the garage's own choice of a locked vehicle is taken back.
     int selected = store().get_int("TruckID");
-    if (owned(selected) || !owned(lastOwned_)) return;
+    if (selected != ID || owned(selected) || !owned(lastOwned_)) return;
     log().info("Vehicle " + std::to_string(selected) +
                " is not owned; the selection goes back to vehicle " + std::to_string(lastOwned_));
     store().set_int("TruckID", lastOwned_);
