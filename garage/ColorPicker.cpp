@@ -20,7 +20,7 @@ void ColorPicker::BuySetColor() {
     std::string key = "TruckColor" + std::to_string(store().get_int("TruckID"));
     int coins = store().get_int("Coins");
     if (coins >= kPaintPrice) {
-        store().set_int("Coins", coins - kPaintPrice);
+        store().set_int("Coins", T_Money::add_wrapping(coins, -kPaintPrice));
         if (auto* wallet = T_Money::instance.get()) wallet->UpdateDisplay();
         store().set_int(key, sayi);
         paint_shown_vehicle(sayi);

@@ -57,7 +57,7 @@ void UpgradeSystem::upgrade(const Track& t) {
         wallet->ChangeMoney(-price);
     } else {
         log().error("No wallet in the garage; the price is taken from \"Coins\" directly");
-        store().set_int("Coins", coins - price);
+        store().set_int("Coins", T_Money::add_wrapping(coins, -price));
     }
     ++level;
     store().set_int(t.word + std::to_string(store().get_int("TruckID")), level);

@@ -159,7 +159,7 @@ void VehicleSelect::BuyCar() {
         wallet->ChangeMoney(-price);
     } else {
         log().error("No wallet in the garage; the price is taken from \"Coins\" directly");
-        store().set_int("Coins", balance - price);
+        store().set_int("Coins", T_Money::add_wrapping(balance, -price));
     }
     engine::set_active(Lock, false);
     engine::set_active(Buy, false);
