@@ -67,7 +67,14 @@ int play_command(const WindowCommands& c, std::vector<std::string> args) {
     take_value(args, "--record", o.record, bad);
     bool headless = take_flag(args, "--headless");
     if (bad) return 2;
-    if (args.size() > 1) o.max_seconds = std::stod(args[1]);
+    if (args.size() > 1) {
+        char* end = nullptr;
+        o.max_seconds = std::strtod(args[1].c_str(), &end);
+        if (!end || *end || !(o.max_seconds >= 0)) {
+            std::cerr << "curbside play: SECONDS must be a number of seconds\n";
+            return 2;
+        }
+    }
     std::string why;
     if (headless || !frontend::display_available(why)) {
         if (!o.record.empty()) {

@@ -90,16 +90,27 @@ void apply_event(engine::Runtime& rt, const std::string& event) {
         rt.log().warning("replay: no object " + f[1]);
         return;
     }
+    // A damaged number in a recording skips that event.
+    auto number = [&](const std::string& text, float& v) {
+        char* end = nullptr;
+        v = std::strtof(text.c_str(), &end);
+        if (end && !*end && std::isfinite(v)) return true;
+        rt.log().warning("replay: bad number in: " + event);
+        return false;
+    };
+    float v = 0;
     if (what == "click") {
         if (auto* b = o->get<engine::Button>()) b->click();
     } else if (what == "slide" && f.size() == 3) {
-        if (auto* s = o->get<engine::Slider>(); s && s->interactable) s->set_value(std::stof(f[2]));
+        if (auto* s = o->get<engine::Slider>(); s && s->interactable && number(f[2], v))
+            s->set_value(v);
     } else if (what == "toggle") {
         if (auto* t = o->get<engine::Toggle>(); t && t->interactable) t->isOn = !t->isOn;
     } else if (what == "type" && f.size() == 3) {
         if (auto* in = o->get<engine::InputField>(); in && in->interactable) in->text = f[2];
     } else if (what == "choose" && f.size() == 3) {
-        if (auto* d = o->get<engine::Dropdown>()) d->set_value(std::stoi(f[2]));
+        if (auto* d = o->get<engine::Dropdown>(); d && number(f[2], v))
+            d->set_value(static_cast<int>(v));
     }
 }
 

@@ -293,7 +293,8 @@ TEST(WindowEvents, EachWidgetKindTakesItsInput) {
     for (const char* e :
          {"click\tCanvas/Go", "click\tCanvas/Off", "slide\tCanvas/Volume\t5",
           "toggle\tCanvas/Sound", "type\tCanvas/Name\tÖzge 7", "type\tCanvas/Locked\tx",
-          "choose\tCanvas/Flag\t2", "click\tCanvas/Nothing", "bogus"})
+          "choose\tCanvas/Flag\t2", "click\tCanvas/Nothing", "bogus", "slide\tCanvas/Volume\tloud",
+          "choose\tCanvas/Flag\t1x"})
         frontend::apply_event(rt, e);
     EXPECT_EQ(go, 1);
     EXPECT_EQ(off, 0);
