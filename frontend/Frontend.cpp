@@ -419,7 +419,12 @@ struct Session {
     void poll() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            float s = view->scale();
+            // Mouse positions come in window points; on a high-density screen the drawing
+            // has more pixels than that.
+            int ww = 1, wh = 1, pw = 1, ph = 1;
+            SDL_GetWindowSize(win, &ww, &wh);
+            SDL_GetRendererOutputSize(ren, &pw, &ph);
+            float s = view->scale() * static_cast<float>(ww) / static_cast<float>(std::max(pw, 1));
             switch (e.type) {
                 case SDL_QUIT:
                     closed = true;
