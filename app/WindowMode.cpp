@@ -82,7 +82,7 @@ int play_command(const WindowCommands& c, std::vector<std::string> args) {
                       << (headless ? "" : " (no display: " + why + ")") << "\n";
             return 2;
         }
-        return c.headless_play();
+        return c.headless_play(args);
     }
     return windowed(c, o, c.save.empty() ? c.player_save : c.save);
 }

@@ -18,7 +18,8 @@ struct WindowCommands {
     std::string save;                    // the --save option
     std::string player_save;             // the player's own save file
     std::function<int()> headless_demo;  // the game without a window, as before
-    std::function<int()> headless_play;  // `play` without a window
+    // `play` without a window, given the command's arguments without the window's options.
+    std::function<int(const std::vector<std::string>& args)> headless_play;
 };
 
 // `curbside` with no command: the window on the player's save, or where no display can be

@@ -322,7 +322,11 @@ app::WindowCommands window_commands(const Options& o) {
     c.save = o.save;
     c.player_save = engine::default_save_path();
     c.headless_demo = [o] { return play_demo(o); };
-    c.headless_play = [o] { return play_realtime(o); };
+    c.headless_play = [o](const std::vector<std::string>& args) {
+        Options plain = o;
+        plain.args = args;
+        return play_realtime(plain);
+    };
     return c;
 }
 
