@@ -77,7 +77,8 @@ void AudioSource::describe(Schema<AudioSource>& s) {
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::playOnAwake)
         .field("volume", &AudioSource::volume)
-        .field("spatialBlend", &AudioSource::spatialBlend);
+        .field("spatialBlend", &AudioSource::spatialBlend)
+        .field("pitch", &AudioSource::pitch);
 }
 
 void AudioSource::play() {

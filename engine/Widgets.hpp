@@ -112,6 +112,7 @@ class AudioSource : public Component {
     bool playOnAwake = false;  // play on start
     float volume = 1;
     float spatialBlend = 0;
+    float pitch = 1;  // playback rate: an engine's note rises with it
     void play();
     void play_one_shot(const Clip& c);
     void stop();

@@ -1,7 +1,8 @@
 // Beside a drift course's manager: the player's vehicle is spawned by the level (or brought
 // along from the city), so the course cannot name it in its scene. Once the vehicle is there
-// this hands it the manager (its controller's slide report and its wall-hit component) and
-// points the manager's ground ray at the vehicle's "DriftSpot".
+// this hands it the manager (to its controller's slide report, or a kit truck's skid-mark
+// wheels, and to its wall-hit component) and points the manager's ground ray at the
+// vehicle's "DriftSpot".
 #pragma once
 #include "engine/Component.hpp"
 #include "engine/Refs.hpp"

@@ -43,35 +43,6 @@ int level(const engine::Store& store, const char* track, int vehicle) {
 
 }  // namespace
 
-void VehicleController::describe(engine::Schema<VehicleController>& s) {
-    s.field("vehicleNumber", &VehicleController::vehicleNumber)
-        .field("power", &VehicleController::power)
-        .field("topSpeed", &VehicleController::topSpeed)
-        .field("reverseSpeed", &VehicleController::reverseSpeed)
-        .field("brakeForce", &VehicleController::brakeForce)
-        .field("grip", &VehicleController::grip)
-        .field("drag", &VehicleController::drag)
-        .field("maxSteerAngle", &VehicleController::maxSteerAngle)
-        .field("highSpeedSteerAngle", &VehicleController::highSpeedSteerAngle)
-        .field("allWheelDrive", &VehicleController::allWheelDrive)
-        .field("FrontLeftWheel", &VehicleController::FrontLeftWheel)
-        .field("FrontRightWheel", &VehicleController::FrontRightWheel)
-        .field("RearLeftWheel", &VehicleController::RearLeftWheel)
-        .field("RearRightWheel", &VehicleController::RearRightWheel)
-        .field("canControl", &VehicleController::canControl)
-        .field("autoDrive", &VehicleController::autoDrive)
-        .field("route", &VehicleController::route)
-        .field("loopRoute", &VehicleController::loopRoute)
-        .field("routeSpeed", &VehicleController::routeSpeed)
-        .field("routeIndex", &VehicleController::routeIndex)
-        .field("driftManager", &VehicleController::driftManager)
-        .field("speed", &VehicleController::speed)
-        .field("throttleInput", &VehicleController::throttleInput)
-        .field("brakeInput", &VehicleController::brakeInput)
-        .field("steerInput", &VehicleController::steerInput)
-        .field("handbrakeInput", &VehicleController::handbrakeInput)
-        .field("isSliding", &VehicleController::isSliding);
-}
 CURBSIDE_COMPONENT(VehicleController)
 
 void VehicleController::on_create() {

@@ -63,7 +63,10 @@ class VehicleController : public engine::Component {
     void on_start() override;
     void on_frame() override;
     void on_destroy() override;
-    static void describe(engine::Schema<VehicleController>& s);
+    static void describe(engine::Schema<VehicleController>& s) { describe_controller(s); }
+    // The controller's fields, for this type and the kit's truck built on it.
+    template <class T>
+    static void describe_controller(engine::Schema<T>& s);
 
     // Sideways slip of wheel 0..3 (front left, front right, rear left, rear right).
     float wheel_slip(int wheel) const;
@@ -103,3 +106,36 @@ class VehicleController : public engine::Component {
 constexpr float kEngineStep = 0.06f;  // power
 constexpr float kSpeedStep = 0.03f;   // top speed
 constexpr float kBrakeStep = 0.06f;   // brake force
+
+template <class T>
+void VehicleController::describe_controller(engine::Schema<T>& s) {
+    using V = VehicleController;
+    s.template field<decltype(V::vehicleNumber)>("vehicleNumber", &V::vehicleNumber)
+        .template field<decltype(V::power)>("power", &V::power)
+        .template field<decltype(V::topSpeed)>("topSpeed", &V::topSpeed)
+        .template field<decltype(V::reverseSpeed)>("reverseSpeed", &V::reverseSpeed)
+        .template field<decltype(V::brakeForce)>("brakeForce", &V::brakeForce)
+        .template field<decltype(V::grip)>("grip", &V::grip)
+        .template field<decltype(V::drag)>("drag", &V::drag)
+        .template field<decltype(V::maxSteerAngle)>("maxSteerAngle", &V::maxSteerAngle)
+        .template field<decltype(V::highSpeedSteerAngle)>("highSpeedSteerAngle",
+                                                          &V::highSpeedSteerAngle)
+        .template field<decltype(V::allWheelDrive)>("allWheelDrive", &V::allWheelDrive)
+        .template field<decltype(V::FrontLeftWheel)>("FrontLeftWheel", &V::FrontLeftWheel)
+        .template field<decltype(V::FrontRightWheel)>("FrontRightWheel", &V::FrontRightWheel)
+        .template field<decltype(V::RearLeftWheel)>("RearLeftWheel", &V::RearLeftWheel)
+        .template field<decltype(V::RearRightWheel)>("RearRightWheel", &V::RearRightWheel)
+        .template field<decltype(V::canControl)>("canControl", &V::canControl)
+        .template field<decltype(V::autoDrive)>("autoDrive", &V::autoDrive)
+        .template field<decltype(V::route)>("route", &V::route)
+        .template field<decltype(V::loopRoute)>("loopRoute", &V::loopRoute)
+        .template field<decltype(V::routeSpeed)>("routeSpeed", &V::routeSpeed)
+        .template field<decltype(V::routeIndex)>("routeIndex", &V::routeIndex)
+        .template field<decltype(V::driftManager)>("driftManager", &V::driftManager)
+        .template field<decltype(V::speed)>("speed", &V::speed)
+        .template field<decltype(V::throttleInput)>("throttleInput", &V::throttleInput)
+        .template field<decltype(V::brakeInput)>("brakeInput", &V::brakeInput)
+        .template field<decltype(V::steerInput)>("steerInput", &V::steerInput)
+        .template field<decltype(V::handbrakeInput)>("handbrakeInput", &V::handbrakeInput)
+        .template field<decltype(V::isSliding)>("isSliding", &V::isSliding);
+}

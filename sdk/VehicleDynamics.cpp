@@ -16,7 +16,7 @@ constexpr float kPeakSlip = 0.12f;
 // Below this speed (m/s) slip is measured against it, so a creeping car does not twitch.
 constexpr float kSlipSpeedFloor = 3;
 // Forward speed (m/s) under which a held pedal changes between forward and reverse.
-constexpr float kStandstill = 0.5f;
+constexpr float kStandstill = 0.2f;
 // Part of the top speed over which the engine's force fades to nothing.
 constexpr float kGovernorBand = 0.04f;
 // With the gas released the engine holds the car back with this share of its weight.
