@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/T_Money.hpp"
 #include "engine/Runtime.hpp"
 
 void driftsistem::describe(engine::Schema<driftsistem>& s) {
@@ -29,13 +30,13 @@ void driftsistem::on_start() {
     totalDriftScore = static_cast<float>(points);
     totalDriftScoreislem = std::trunc(points / 1.5f);
     int coins = static_cast<int>(totalDriftScoreislem);
-    store().set_int(totalMoneyKey, store().get_int(totalMoneyKey) + coins);
+    store().set_int(totalMoneyKey, T_Money::add_wrapping(store().get_int(totalMoneyKey), coins));
     log().info(engine::number_text(totalDriftScore));
     if (auto* t = totalMoneyText.get()) t->text = engine::number_text(totalDriftScore);
     if (auto* t = totaldrift.get()) t->text = engine::number_text(totalDriftScoreislem);
     store().set_int("drift", coins);
     // A second addition of its own: with "Coins" as totalMoneyKey the wallet gets them twice.
-    store().set_int("Coins", store().get_int("Coins") + coins);
+    store().set_int("Coins", T_Money::add_wrapping(store().get_int("Coins"), coins));
     start_sequence("birinci", birinci());
 }
 

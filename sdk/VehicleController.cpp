@@ -144,6 +144,12 @@ void VehicleController::fixed_step(float dt) {
     engine::Rigidbody* rb = body();
     if (!started() || !rb || !rb->body || rb->isKinematic || !object().active_in_hierarchy()) {
         for (auto& w : state_.wheels) w = {};
+        // A frozen car stands still, whatever it last read (a disabled one has no frame step
+        // to notice).
+        if (rb && rb->isKinematic) {
+            speed = 0;
+            state_.speed = state_.forwardSpeed = 0;
+        }
         return;
     }
     auto* b = static_cast<b2Body*>(rb->body);

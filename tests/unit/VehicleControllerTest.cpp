@@ -204,6 +204,16 @@ TEST_F(Driving, AFrozenCarStaysPut) {
     run(2);
     EXPECT_LT(ground_distance(at, car->position()), 0.01f);
     EXPECT_EQ(vc->speed, 0);
+    // Stopped as a mission stops a convoy: controller off, then the body frozen.
+    vc->set_enabled(true);
+    body->isKinematic = false;
+    ASSERT_TRUE(run_until_speed(40));
+    vc->set_enabled(false);
+    body->isKinematic = true;
+    body->velocity = {};
+    run(0.1f);
+    EXPECT_EQ(vc->speed, 0);
+    EXPECT_EQ(vc->forward_speed(), 0);
 }
 
 TEST_F(Driving, SteeringTurnsTheCarAndNarrowsWithSpeed) {
