@@ -42,7 +42,7 @@ void PlaneCourse::on_start() {
     passed = 0;
     for (std::size_t i = 0; i < rings.size(); ++i) engine::set_active(rings[i], i == 0);
     ShowRings();
-    if (auto* t = timeText.get()) t->text = std::to_string(static_cast<int>(std::ceil(timeLeft)));
+    ShowTime();
 }
 
 void PlaneCourse::on_frame() {
@@ -50,8 +50,7 @@ void PlaneCourse::on_frame() {
     PlaneController* p = plane.get();
     if (!p) return;
     timeLeft -= time().delta;
-    if (auto* t = timeText.get())
-        t->text = std::to_string(static_cast<int>(std::ceil(std::max(0.f, timeLeft))));
+    ShowTime();
     if (p->crashed) return Lose("crashed");
 
     const engine::Vec3 at = p->object().position();
@@ -65,6 +64,12 @@ void PlaneCourse::on_frame() {
     }
     if (passed >= count && !p->flying && p->landings > 0 && inside(landingZone, at)) return Win();
     if (timeLeft <= 0) Lose("out of time");
+}
+
+void PlaneCourse::ShowTime() {
+    if (auto* t = timeText.get())
+        t->text =
+            "Time " + std::to_string(static_cast<int>(std::ceil(std::max(0.f, timeLeft)))) + " s";
 }
 
 void PlaneCourse::ShowRings() {

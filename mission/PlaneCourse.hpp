@@ -38,6 +38,7 @@ class PlaneCourse : public engine::Component {
     static void describe(engine::Schema<PlaneCourse>& s);
 
   private:
+    void ShowTime();
     void ShowRings();
     void Win();
     void Lose(const char* why);
