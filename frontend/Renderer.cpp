@@ -10,6 +10,8 @@
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
 #include "engine/Widgets.hpp"
+#include "mission/SniperScope.hpp"
+#include "mission/SniperTarget.hpp"
 #include "sdk/AdNetwork.hpp"
 #include "sdk/PopulationWalkers.hpp"
 #include "sdk/TrafficVehicles.hpp"
@@ -214,7 +216,7 @@ void Renderer::draw(engine::Runtime& rt, UiState& ui, const std::vector<ControlB
 void Renderer::draw_world(engine::Runtime& rt) {
     // What there is, in layers, from the active objects outside the interface.
     std::vector<SceneObject*> lanes, zones, paths, boxes, spots, vehicles, walkers, lights, lamps,
-        signals;
+        signals, people, scopes;
     Vec3 lo{1e9f, 0, 1e9f}, hi{-1e9f, 0, -1e9f};
     std::function<void(SceneObject&, bool)> walk = [&](SceneObject& o, bool in_vehicle) {
         if (!o.active_in_hierarchy() || engine::is_interface(o)) return;
@@ -227,6 +229,8 @@ void Renderer::draw_world(engine::Runtime& rt) {
             if (has(o, "PedestrianWalker") || has(o, "StandingPeopleController"))
                 walkers.push_back(&o);
             if (has(o, "ViewCarSemaphore") || has(o, "ViewPeopleSemaphore")) signals.push_back(&o);
+            if (has(o, "SniperTarget")) people.push_back(&o);
+            if (has(o, "SniperScope")) scopes.push_back(&o);
             if (has(o, "EnableLights"))
                 lamps.push_back(&o);
             else if (o.get<engine::Light>() && o.parent() && has(*o.parent(), "CollisionItemCar"))
@@ -238,7 +242,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
                         junction = true;
                 if (junction)
                     zones.push_back(&o);
-                else if (!b->isTrigger && !has(o, "PedestrianWalker"))
+                else if (!b->isTrigger && !has(o, "PedestrianWalker") && !has(o, "SniperTarget"))
                     boxes.push_back(&o);
             }
             if (auto* m = mesh(o); m && !m->materials.empty() && m->materials[0] &&
@@ -256,13 +260,15 @@ void Renderer::draw_world(engine::Runtime& rt) {
 
     // Closer in a showroom (a vehicle and little else), further out in the city.
     bool city = !lanes.empty();
-    bool showroom = !city && boxes.empty();
+    bool showroom = !city && boxes.empty() && people.empty();
     ppm_ = (city ? 11.f : showroom ? 40.f : 17.f) * scale_;
     if (SceneObject* p = rt.find_with_tag("Player")) {
         camera_ = p->position();
         // The vehicle sits below the middle, so the road ahead and the spot show below the
         // interface's top bars.
         if (!showroom) camera_.z += static_cast<float>(out_h_) * 0.18f / ppm_;
+    } else if (auto* s = scopes.empty() ? nullptr : comp<SniperScope>(*scopes[0], "SniperScope")) {
+        camera_ = s->aim;  // the scope's view follows its crosshair
     } else if (lo.x <= hi.x) {
         camera_ = {(lo.x + hi.x) / 2, 0, (lo.z + hi.z) / 2};
     } else {
@@ -359,6 +365,30 @@ void Renderer::draw_world(engine::Runtime& rt) {
         auto* l = o->get<engine::Light>();
         if (!l->enabled()) continue;
         disc(world_to_screen(o->position()), 0.3f * ppm_, with_alpha(rgba(l->color), 220));
+    }
+
+    // Sniper levels: targets red, civilians blue; the line of fire and the swaying crosshair.
+    for (auto* o : people) {
+        auto* t = comp<SniperTarget>(*o, "SniperTarget");
+        SDL_FPoint p = world_to_screen(o->position());
+        disc(p, 0.6f * ppm_, kInk);
+        disc(p, 0.5f * ppm_,
+             t && t->civilian ? SDL_Color{60, 120, 230, 255} : SDL_Color{220, 40, 40, 255});
+    }
+    for (auto* o : scopes) {
+        auto* s = comp<SniperScope>(*o, "SniperScope");
+        if (!s || !s->enabled()) continue;
+        SDL_FPoint a = world_to_screen(s->aim_point());
+        line(world_to_screen(s->muzzle), a, 1, with_alpha(kWhite, 50));
+        float r = 1.5f * ppm_;
+        for (int i = 0; i < 24; ++i) {
+            float u = static_cast<float>(i) * 6.2831853f / 24, v = u + 6.2831853f / 24;
+            line({a.x + r * std::cos(u), a.y + r * std::sin(u)},
+                 {a.x + r * std::cos(v), a.y + r * std::sin(v)}, 2, kInk);
+        }
+        line({a.x - r * 1.3f, a.y}, {a.x + r * 1.3f, a.y}, 2, kInk);
+        line({a.x, a.y - r * 1.3f}, {a.x, a.y + r * 1.3f}, 2, kInk);
+        disc(a, 2, {220, 40, 40, 255});
     }
 
     // Vehicles: body in its paint, cabin, wheels with their rims, fitted items, lights.
