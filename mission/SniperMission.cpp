@@ -15,10 +15,15 @@ void SniperMission::describe(engine::Schema<SniperMission>& s) {
         .field("targetsText", &SniperMission::targetsText)
         .field("finish", &SniperMission::finish)
         .field("failmenu", &SniperMission::failmenu)
-        .field("reasonText", &SniperMission::reasonText);
+        .field("reasonText", &SniperMission::reasonText)
+        .field("title", &SniperMission::title)
+        .field("titleText", &SniperMission::titleText);
 }
 
-void SniperMission::on_create() { timeLeft = timeLimit; }
+void SniperMission::on_create() {
+    timeLeft = timeLimit;
+    if (auto* t = titleText.get(); t && !title.empty()) t->text = title;
+}
 
 void SniperMission::on_frame() {
     if (over) return;

@@ -2,6 +2,8 @@
 // left, or the clock running out loses. The people are the SniperTarget objects below this
 // component's object. The outcome shows once; the rifle is then put down.
 #pragma once
+#include <string>
+
 #include "engine/Component.hpp"
 #include "engine/Refs.hpp"
 #include "engine/Schema.hpp"
@@ -17,6 +19,8 @@ class SniperMission : public engine::Component {
     engine::ObjectRef finish;               // success panel
     engine::ObjectRef failmenu;             // failure panel
     engine::Ref<engine::Text> reasonText;   // why the level was lost
+    std::string title;                      // this level's mission line
+    engine::Ref<engine::Text> titleText;
 
     float timeLeft = 0;
     bool over = false;
