@@ -22,7 +22,7 @@ class ItemSelection : public engine::Component {
     engine::Ref<T_Shop> tShop;   // found on start
 
     void on_start() override {
-        tShop = runtime().find_component<T_Shop>(true);
+        tShop = runtime().template find_component<T_Shop>(true);
         auto* shop = tShop.get();
         if (!shop) return;
         auto& lists = shop->template lists<kind>();

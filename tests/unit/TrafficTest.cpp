@@ -494,7 +494,7 @@ TEST_P(MissingLights, EmptyOrUnsetLightListsSkipTheirLoopsAndTheCycleGoesOn) {
     if (std::string(c.type) == "OneWaySemaphoreSystem") f.erase("arrowTime");
     for (const char* list : c.lists) f[list] = json::array({nullptr});
     LightWorld w;
-    w.load({controller(c.type, f)});
+    w.load(json::array({controller(c.type, f)}));
     auto* sys = w.rt.find("Junction");
     const auto* type = engine::Registry::instance().find(c.type);
     const auto* phase = type->field(c.phase_field);
