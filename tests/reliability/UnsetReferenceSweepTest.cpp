@@ -6,7 +6,8 @@
 // even where it happens not to crash.
 //
 // A list is unset two ways: as an empty list and as a list of the same length whose entries
-// are all unset. CURBSIDE_SWEEP_ONLY=NAME limits a local run to one scene or template.
+// are all unset. Each scene and template is a test of its own, so they run side by side;
+// CURBSIDE_SWEEP_ONLY=NAME limits a local run to one of them.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -162,7 +163,7 @@ TEST_P(UnsetReferenceSweep, EveryReferenceUnsetInTurnPlaysTenSeconds) {
         variant[u.field] = u.value;
         EXPECT_EQ(play(item, variant), "") << u.field.to_string() << " unset";
     }
-    RecordProperty("cases", static_cast<int>(sweep.size()));
+    std::printf("%s: %zu reference fields unset in turn\n", item.name.c_str(), sweep.size());
 }
 
 std::string item_name(const ::testing::TestParamInfo<Item>& info) {

@@ -42,6 +42,9 @@ seeds() {
     echo "$dir"
 }
 
+# Saves are flushed with fsync: on a memory file system that costs nothing.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
 status=0
 pids=()
 for t in "${targets[@]}"; do
