@@ -75,22 +75,24 @@ std::string snapshot(const fs::path& p) {
     std::error_code e;
     std::ostringstream out;
     auto one = [&](const fs::path& q) {
-        struct stat st{};
+        struct stat st {};
         if (lstat(q.c_str(), &st) != 0) return;
         out << q.string() << " " << std::oct << st.st_mode << std::dec << " ";
-        if (S_ISREG(st.st_mode)) out << read_file(q).size() << ":" << std::hash<std::string>{}(read_file(q));
+        if (S_ISREG(st.st_mode))
+            out << read_file(q).size() << ":" << std::hash<std::string>{}(read_file(q));
         out << "\n";
     };
     one(p);
     if (fs::is_directory(p, e))
-        for (auto it = fs::recursive_directory_iterator(p, e); it != fs::recursive_directory_iterator();
-             it.increment(e))
+        for (auto it = fs::recursive_directory_iterator(p, e);
+             it != fs::recursive_directory_iterator(); it.increment(e))
             one(it->path());
     return out.str();
 }
 
 // Runs the game executable; `drop_overrides` takes root's permission overrides away first.
-GameRun game(const std::vector<std::string>& args, const fs::path& scratch, bool drop_overrides = false) {
+GameRun game(const std::vector<std::string>& args, const fs::path& scratch,
+             bool drop_overrides = false) {
     std::vector<std::string> argv;
     if (drop_overrides && geteuid() == 0)
         argv = {"setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"};
@@ -124,8 +126,7 @@ GameRun game(const std::vector<std::string>& args, const fs::path& scratch, bool
 void make_save(const fs::path& path, const fs::path& scratch) {
     GameRun r = game({"--save", path.string(), "save", "set", "int", "Coins", "5"}, scratch);
     ASSERT_EQ(r.status, 0) << r.err;
-    r = game({"--save", path.string(), "save", "set", "string", "name",
-              std::string(6000, 'n')},
+    r = game({"--save", path.string(), "save", "set", "string", "name", std::string(6000, 'n')},
              scratch);
     ASSERT_EQ(r.status, 0) << r.err;
 }
@@ -177,7 +178,8 @@ TEST_P(DamagedSave, TheGameStartsSaysOneLineAndLeavesTheFileAsItWas) {
         return;
     }
     EXPECT_EQ(snapshot(path), before) << "nothing may change at the save path";
-    GameRun set = game({"--save", save, "save", "set", "int", "Coins", "77"}, work, c.drop_overrides);
+    GameRun set =
+        game({"--save", save, "save", "set", "int", "Coins", "77"}, work, c.drop_overrides);
     EXPECT_NE(set.status, 0) << "a value that was not saved must not be reported as saved\n"
                              << set.err;
     EXPECT_EQ(snapshot(path), before) << "nothing may change at the save path";
@@ -309,7 +311,8 @@ TEST_F(SaveCornerCases, AReadOnlySaveIsStillLoaded) {
 TEST_F(SaveCornerCases, AFullDiskFailsTheSaveLoudlyAndKeepsTheLastWholeState) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root (CI runs as root)";
     ASSERT_EQ(unshare(CLONE_NEWNS), 0) << std::strerror(errno);
-    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
+        << std::strerror(errno);
     const fs::path disk = folder_ / "disk";
     fs::create_directories(disk);
     ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k"), 0) << std::strerror(errno);
@@ -328,9 +331,9 @@ TEST_F(SaveCornerCases, AFullDiskFailsTheSaveLoudlyAndKeepsTheLastWholeState) {
         while (filler.write(block.data(), block.size())) filler.flush();
     }
     fs::resize_file(disk / "filler", fs::file_size(disk / "filler") - 64 * 1024);
-    GameRun set = game({"--save", save.string(), "save", "set", "string", "big",
-                        std::string(100000, 'b')},
-                       folder_);
+    GameRun set =
+        game({"--save", save.string(), "save", "set", "string", "big", std::string(100000, 'b')},
+             folder_);
     EXPECT_EQ(set.lines_about(save.string()).size(), 1u) << set.err;
     if (kSaveSetFailsOnAFailedFlush) {
         EXPECT_NE(set.status, 0) << "a value that did not fit must not be reported as saved\n"
@@ -338,7 +341,8 @@ TEST_F(SaveCornerCases, AFullDiskFailsTheSaveLoudlyAndKeepsTheLastWholeState) {
     }
     GameRun dump = game({"--save", save.string(), "save", "dump"}, folder_);
     EXPECT_NE(dump.out.find("int Coins 5\n"), std::string::npos) << dump.out << dump.err;
-    EXPECT_EQ(dump.out.find("string big"), std::string::npos) << "the value that failed is not there";
+    EXPECT_EQ(dump.out.find("string big"), std::string::npos)
+        << "the value that failed is not there";
 
     GameRun play = game({"--save", save.string(), "play", "0.2"}, folder_);
     EXPECT_EQ(play.status, 0) << play.err;

@@ -41,11 +41,12 @@ void write_generation(engine::Store& store, std::int32_t g) {
 std::string check_generation(const engine::Store& store, std::int32_t g) {
     for (int k = 0; k < kIntKeys; ++k) {
         const std::string key = "k" + std::to_string(k);
-        if (store.get_int(key) != g * (k + 1)) return key + " is not of generation " + std::to_string(g);
+        if (store.get_int(key) != g * (k + 1))
+            return key + " is not of generation " + std::to_string(g);
     }
     if (store.get_float("half") != static_cast<float>(g) / 2) return "half is off";
-    const std::string text = std::string(static_cast<std::size_t>(g * 37 % 4000), 'x') + "#" +
-                             std::to_string(g);
+    const std::string text =
+        std::string(static_cast<std::size_t>(g * 37 % 4000), 'x') + "#" + std::to_string(g);
     if (g > 0 && store.get_string("text") != text) return "text is off";
     if (store.has("odd") != (g % 2 == 1)) return "odd is there in the wrong generation";
     if (g % 2 && store.get_int("odd") != g) return "odd is off";

@@ -32,8 +32,8 @@ const fs::path kScenes = fs::path(CURBSIDE_SOURCE_DATA) / "scenes";
 
 bool is_reference(std::string type) {
     if (type.starts_with("list<") && type.ends_with(">")) type = type.substr(5, type.size() - 6);
-    return type == "object" || type.starts_with("ref<") || type == "template" ||
-           type == "clip" || type == "sprite" || type == "material" || type == "binding";
+    return type == "object" || type.starts_with("ref<") || type == "template" || type == "clip" ||
+           type == "sprite" || type == "material" || type == "binding";
 }
 
 struct Unset {

@@ -1,6 +1,8 @@
 // What the fuzz targets share: a scratch folder of their own, writing an input to a file, and
 // the shipped data the targets load next to the input.
 #pragma once
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <fstream>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace fuzz {
 

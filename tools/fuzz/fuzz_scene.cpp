@@ -56,8 +56,8 @@ void as_project_file(const std::uint8_t* data, std::size_t size, bool is_templat
     const auto folder = fuzz::scratch() / "project";
     fuzz::fs::remove_all(folder);
     fuzz::fs::create_directories(folder / "templates");
-    fuzz::write_file(folder / "build.json", reinterpret_cast<const std::uint8_t*>("{\"scenes\":[]}"),
-                     13);
+    fuzz::write_file(folder / "build.json",
+                     reinterpret_cast<const std::uint8_t*>("{\"scenes\":[]}"), 13);
     if (is_template) {
         const auto assets = fuzz::source_data() / "scenes" / "assets.json";
         fuzz::fs::copy_file(assets, folder / "assets.json");
