@@ -8,7 +8,8 @@
 # and tools/fuzz/corpus/TARGET/. New inputs are kept in BUILD/fuzz/corpus/TARGET, so a long
 # local run (SECONDS=36000) goes on where the last one stopped. A crash is written to
 # BUILD/fuzz/artifacts/TARGET/ and fails the run; check the input into
-# tools/fuzz/regressions/TARGET/ once it is fixed.
+# tools/fuzz/regressions/TARGET/ once it is fixed. CURBSIDE_FUZZ_SEED fixes libFuzzer's seed
+# (CI uses one; 0, the default, picks one at random).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -60,7 +61,7 @@ for t in "${targets[@]}"; do
     fi
     seed_dir=$(seeds "$t")
     # -timeout: one input running longer than this counts as a hang.
-    "$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 \
+    "$exe" -seed="${CURBSIDE_FUZZ_SEED:-0}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 \
         -artifact_prefix="$build/fuzz/artifacts/$t/" "$build/fuzz/corpus/$t" "$seed_dir" \
         >"$build/fuzz/$t.log" 2>&1 &
     pids+=("$!:$t")
