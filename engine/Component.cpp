@@ -24,6 +24,7 @@ void Component::set_enabled(bool on) {
     if (!created_ || !object_->active_in_hierarchy()) return;
     if (on && !live_enabled_) {
         live_enabled_ = true;
+        runtime().component_enabled(this);
         on_enable();
     } else if (!on && live_enabled_) {
         live_enabled_ = false;

@@ -22,6 +22,7 @@
 // Destroys, component removals and scene loads asked for during a frame take effect at its
 // end, after the end-of-frame sequences; the steps after the request still run.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,6 +103,7 @@ class Component : public std::enable_shared_from_this<Component> {
     bool started_ = false;
     bool live_enabled_ = false;  // on_enable delivered and not yet matched by on_disable
     bool remove_pending_ = false;
+    std::uint32_t order_index_ = 0;  // place in the frame-step order when it was last collected
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/Physics.hpp"
 
+#include <box2d/b2_broad_phase.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -7,9 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <set>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
@@ -123,39 +124,160 @@ using PairKey = std::pair<std::uint64_t, std::uint64_t>;
 
 PairKey pair_key(std::uint64_t a, std::uint64_t b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
 
+struct PairHash {
+    std::size_t operator()(const PairKey& k) const {
+        return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
+    }
+};
+
+unsigned hook_of(Event ev) {
+    switch (ev) {
+        case Event::Enter:
+            return ComponentType::kTriggerEnter;
+        case Event::Stay:
+            return ComponentType::kTriggerStay;
+        case Event::Exit:
+            return ComponentType::kTriggerExit;
+        case Event::Collision:
+            return ComponentType::kCollision;
+    }
+    return 0;
+}
+
+// The local transforms of an object and its parents up to `top` (or the root), as last seen.
+// Objects are moved by writing their fields, so this is how a step tells what moved: comparing
+// a few numbers is far cheaper than working out world poses again.
+struct Level {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+};
+using Chain = std::vector<Level>;
+
+// Takes the chain as it is now; true when it differs from what was kept. With `top_scale_only`
+// only the scale of `top` counts, not where it stands.
+bool refresh_chain(Chain& chain, const SceneObject* o, const SceneObject* top,
+                   bool top_scale_only = false) {
+    bool changed = false;
+    std::size_t i = 0;
+    for (; o; o = o->parent(), ++i) {
+        Level now{o->local_position, o->local_rotation, o->local_scale};
+        if (o == top && top_scale_only) now.position = {}, now.rotation = {};
+        if (i == chain.size()) {
+            chain.push_back(now);
+            changed = true;
+        } else if (!(chain[i].position == now.position) || !(chain[i].rotation == now.rotation) ||
+                   !(chain[i].scale == now.scale)) {
+            chain[i] = now;
+            changed = true;
+        }
+        if (o == top) {
+            ++i;
+            break;
+        }
+    }
+    if (i != chain.size()) {
+        chain.resize(i);
+        changed = true;
+    }
+    return changed;
+}
+
+b2Transform transform_of(const Pose& p) { return b2Transform(p.p, b2Rot(p.angle)); }
+
+bool same_transform(const b2Transform& a, const b2Transform& b) {
+    return a.p.x == b.p.x && a.p.y == b.p.y && a.q.s == b.q.s && a.q.c == b.q.c;
+}
+
+// How far a collider may move before the overlap search looks around it again.
+constexpr float kMargin = 0.5f;
+
+b2AABB widened(const b2AABB& box, float by) {
+    b2AABB out;
+    out.lowerBound = box.lowerBound - b2Vec2(by, by);
+    out.upperBound = box.upperBound + b2Vec2(by, by);
+    return out;
+}
+
 }  // namespace
 
 // --- the world ------------------------------------------------------------------------------
+//
+// A step does work in proportion to what moved. Each collider's shape inputs and each body's
+// object transforms are kept and compared; only what changed is worked out again. Trigger
+// overlaps are found by a broad phase of our own (Box2D pairs only bodies of which one is
+// dynamic): each collider sits in it with a margin, a collider that moves out of its margin is
+// looked around again, and pairs near each other are kept from step to step, their shapes
+// tested again only when one of them moved. Callbacks go out to a list of the components
+// with physics hooks that each collider keeps until the object tree changes.
 
 struct Physics::Impl : b2ContactListener {
-    struct ColliderEntry {
-        Collider* collider = nullptr;
-        std::weak_ptr<Component> alive;
-        b2Fixture* fixture = nullptr;
-        b2Body* body = nullptr;
-        std::uint64_t owner = 0;  // id of the rigid body; 0: the object's static body
-        const SceneObject* static_of = nullptr;
-        ShapeKey key;
-        bool removing = false;
-    };
-    struct BodyEntry {
-        Rigidbody* rb = nullptr;
-        std::weak_ptr<Component> alive;
-        b2Body* body = nullptr;
-        Pose written;  // what the last step left on the object
-        float mass_applied = -1;
-        bool mass_dirty = true;
-        std::set<std::uint64_t> colliders;  // ids of the colliders whose fixtures it carries
-    };
-    struct StaticEntry {
-        b2Body* body = nullptr;
-        int users = 0;
-        std::uint64_t synced = 0;  // the step that last matched it to its object
-    };
-    struct PairState {
+    struct ColliderEntry;
+    struct PairRecord {
+        PairKey key;
+        ColliderEntry* a = nullptr;  // the lower id
+        ColliderEntry* b = nullptr;
+        bool candidate = false;  // near each other in the broad phase
+        bool eligible = false;   // may trigger each other at all (pairs_with)
+        bool touching = false;   // the shapes overlapped at the last look
+        bool delivered = false;  // entry told and no exit since
         // Raised by hand rather than found: kept overlapping until a step sees the real
         // overlap (then it is an ordinary pair) or it is raised as ended.
         bool held = false;
+        bool dead = false;  // one side went; freed at the next step
+        std::uint64_t looked = 0;
+    };
+    // What carries colliders: a rigid body, or the static body of a scenery object.
+    struct Carrier {
+        b2Body* body = nullptr;
+        Pose pose;           // where the body is, or would be if Box2D were kept in step
+        b2Transform xf;      // the same as a transform
+        bool stale = false;  // Box2D's body has not been moved there yet
+        Chain chain;         // the object's transforms when pose was worked out
+        std::vector<ColliderEntry*> colliders;
+        bool gone = false;
+    };
+    struct ColliderEntry {
+        std::uint64_t id = 0;
+        Collider* collider = nullptr;
+        SceneObject* object = nullptr;
+        std::weak_ptr<Component> alive;
+        const BoxCollider* box = nullptr;
+        const CircleCollider* circle = nullptr;
+        b2Fixture* fixture = nullptr;
+        b2Body* body = nullptr;
+        Carrier* carrier = nullptr;
+        std::uint64_t owner = 0;  // id of the rigid body; 0: the object's static body
+        const SceneObject* static_of = nullptr;
+        const SceneObject* frame = nullptr;  // the object the shape is placed relative to
+        ShapeKey key;
+        // The inputs the key was made from.
+        bool made_trigger = false;
+        Vec3 made_center, made_size;
+        Chain made_chain;
+        bool removing = false;
+        bool gone = false;
+        int proxy = b2BroadPhase::e_nullProxy;
+        b2AABB fat;
+        std::uint64_t moved = 0;  // the step it was last listed as moved for
+        std::vector<PairRecord*> pairs;
+        // Components of the object and of the body's object that have a physics hook.
+        std::vector<Component*> handlers;
+        std::size_t body_part = 0;  // where the body object's components begin
+        std::uint64_t handlers_generation = ~std::uint64_t{0};
+        int delivering = 0;
+    };
+    struct BodyEntry : Carrier {
+        std::uint64_t id = 0;
+        Rigidbody* rb = nullptr;
+        std::weak_ptr<Component> alive;
+        Pose written;  // what the last step left on the object
+        float mass_applied = -1;
+        bool mass_dirty = true;
+    };
+    struct StaticEntry : Carrier {
+        const SceneObject* object = nullptr;
+        int users = 0;
     };
 
     explicit Impl(Runtime& rt) : runtime(rt), world(b2Vec2(0, 0)) {
@@ -168,19 +290,35 @@ struct Physics::Impl : b2ContactListener {
     // bodies coming or going can move a collider, and those touch only their own subtree, so
     // nothing has to walk the object tree again.
     std::uint64_t owners_synced = ~std::uint64_t{0};
+    std::uint64_t pairs_checked = ~std::uint64_t{0};  // generation pairs_with was last asked at
     b2World world;
-    std::uint64_t next_id = 1;
+    b2BroadPhase overlaps_phase;
+    std::uint64_t next_collider_id = 1;
+    std::uint64_t next_body_id = 1;
     std::uint64_t steps = 0;
+    int dynamic_bodies = 0;
     // Ordered by id, which is the order of registration: callbacks follow it.
-    std::map<std::uint64_t, ColliderEntry> colliders;
-    std::unordered_map<const Collider*, std::uint64_t> collider_ids;
-    std::map<std::uint64_t, BodyEntry> bodies;
+    std::map<std::uint64_t, std::unique_ptr<ColliderEntry>> colliders;
+    std::vector<ColliderEntry*> collider_list;  // the same in id order; gone ones until swept
+    std::unordered_map<const Collider*, ColliderEntry*> collider_ids;
+    std::map<std::uint64_t, std::unique_ptr<BodyEntry>> bodies;
+    std::vector<BodyEntry*> body_list;
     std::unordered_map<const Rigidbody*, std::uint64_t> body_ids;
-    std::unordered_map<const SceneObject*, StaticEntry> statics;
-    std::map<PairKey, PairState> overlaps;  // trigger pairs whose entry was delivered
-    std::set<PairKey> touched;              // solid contacts begun during the current step
+    std::unordered_map<const SceneObject*, std::unique_ptr<StaticEntry>> statics;
+    std::vector<StaticEntry*> static_list;  // in the order they were made, for repeatable runs
+    // Entries that went; freed at the start of the next step, when nothing points at them.
+    std::vector<std::unique_ptr<ColliderEntry>> gone_colliders;
+    std::vector<std::unique_ptr<BodyEntry>> gone_bodies;
+    std::vector<std::unique_ptr<StaticEntry>> gone_statics;
+
+    std::unordered_map<PairKey, PairRecord, PairHash> records;
+    std::vector<PairRecord*> sorted;  // by key
+    std::vector<PairRecord*> added;   // not in sorted yet
+    std::vector<PairRecord*> new_candidates;
+    std::vector<ColliderEntry*> moved;  // colliders to look around at the next step
+    std::vector<PairKey> touched;       // solid contacts begun during the current step
     struct Entering {
-        PairKey key;
+        PairRecord* record;
         int side = 0;
     };
     std::deque<Entering> entering;  // entries being delivered (callbacks may nest them)
@@ -189,41 +327,153 @@ struct Physics::Impl : b2ContactListener {
         b2Fixture* a = contact->GetFixtureA();
         b2Fixture* b = contact->GetFixtureB();
         if (a->IsSensor() || b->IsSensor() || !contact->IsTouching()) return;
-        touched.insert(pair_key(a->GetUserData().pointer, b->GetUserData().pointer));
+        touched.push_back(pair_key(a->GetUserData().pointer, b->GetUserData().pointer));
     }
+
+    static bool alive(const ColliderEntry& e) { return !e.gone && !e.alive.expired(); }
 
     ColliderEntry* entry(std::uint64_t id) {
         auto it = colliders.find(id);
-        if (it == colliders.end() || it->second.alive.expired()) return nullptr;
-        return &it->second;
+        if (it == colliders.end() || it->second->alive.expired()) return nullptr;
+        return it->second.get();
     }
 
-    std::uint64_t registered_id(const Collider& c) const {
+    ColliderEntry* registered(const Collider& c) const {
         auto it = collider_ids.find(&c);
-        return it == collider_ids.end() ? 0 : it->second;
+        return it == collider_ids.end() ? nullptr : it->second;
+    }
+
+    // --- the broad phase of the overlap search ----------------------------------------------
+
+    b2AABB bounds(const ColliderEntry& e) const {
+        b2AABB box;
+        e.fixture->GetShape()->ComputeAABB(&box, e.carrier->xf, 0);
+        return box;
+    }
+
+    void mark_moved(ColliderEntry& e) {
+        if (e.moved == steps + 1) return;
+        e.moved = steps + 1;
+        moved.push_back(&e);
+    }
+
+    void carrier_moved(Carrier& c) {
+        for (ColliderEntry* e : c.colliders) mark_moved(*e);
+    }
+
+    // Called back by the broad phase for colliders whose margins newly overlap.
+    void AddPair(void* ua, void* ub) {
+        auto* a = static_cast<ColliderEntry*>(ua);
+        auto* b = static_cast<ColliderEntry*>(ub);
+        if (a->gone || b->gone || (!a->key.sensor && !b->key.sensor)) return;
+        if (a->id > b->id) std::swap(a, b);
+        PairRecord& r = record(*a, *b);
+        if (r.candidate) return;
+        r.candidate = true;
+        r.eligible = pairs_with(*a, *b);
+        new_candidates.push_back(&r);
+    }
+
+    PairRecord& record(ColliderEntry& a, ColliderEntry& b) {
+        PairKey key{a.id, b.id};
+        auto [it, made] = records.try_emplace(key);
+        PairRecord& r = it->second;
+        if (made) {
+            r.key = key;
+            r.a = &a;
+            r.b = &b;
+            a.pairs.push_back(&r);
+            b.pairs.push_back(&r);
+            added.push_back(&r);
+        }
+        return r;
+    }
+
+    PairRecord* find_record(std::uint64_t a, std::uint64_t b) {
+        auto it = records.find(pair_key(a, b));
+        return it == records.end() || it->second.dead ? nullptr : &it->second;
+    }
+
+    static bool test(const ColliderEntry& a, const ColliderEntry& b) {
+        return b2TestOverlap(a.fixture->GetShape(), 0, b.fixture->GetShape(), 0, a.carrier->xf,
+                             b.carrier->xf);
+    }
+
+    // Whether the shapes overlap now, each sensor testing against the other as the search
+    // always has.
+    void look(PairRecord& r) {
+        r.looked = steps;
+        ColliderEntry& a = *r.a;
+        ColliderEntry& b = *r.b;
+        if (!overlaps_phase.TestOverlap(a.proxy, b.proxy)) {
+            r.candidate = false;
+            r.touching = false;
+            return;
+        }
+        r.touching = r.eligible && ((a.key.sensor && test(a, b)) || (b.key.sensor && test(b, a)));
+    }
+
+    void update_overlaps() {
+        ++steps;
+        for (ColliderEntry* e : moved) {
+            if (e->gone || !e->fixture) continue;
+            b2AABB box = bounds(*e);
+            if (e->fat.Contains(box)) continue;
+            e->fat = widened(box, kMargin);
+            overlaps_phase.MoveProxy(e->proxy, e->fat, b2Vec2(0, 0));
+        }
+        new_candidates.clear();
+        overlaps_phase.UpdatePairs(this);
+        if (pairs_checked != runtime.hierarchy_generation()) {
+            // Pieces of scenery may have been put together or taken apart.
+            pairs_checked = runtime.hierarchy_generation();
+            for (auto& [key, r] : records) {
+                if (r.dead || !r.candidate) continue;
+                bool eligible = pairs_with(*r.a, *r.b);
+                if (eligible == r.eligible) continue;
+                r.eligible = eligible;
+                look(r);
+            }
+        }
+        for (ColliderEntry* e : moved) {
+            if (e->gone) continue;
+            for (PairRecord* r : e->pairs)
+                if (r->candidate && r->looked != steps) look(*r);
+        }
+        for (PairRecord* r : new_candidates)
+            if (r->candidate && r->looked != steps) look(*r);
+        moved.clear();
     }
 
     // --- bodies and fixtures --------------------------------------------------------------
 
-    b2Body* acquire_static(const SceneObject& o) {
-        StaticEntry& s = statics[&o];
-        if (!s.body) {
-            Pose pose = ground_pose(o);
+    Carrier& acquire_static(const SceneObject& o) {
+        auto& slot = statics[&o];
+        if (!slot) {
+            slot = std::make_unique<StaticEntry>();
+            StaticEntry& s = *slot;
+            s.object = &o;
+            s.pose = ground_pose(o);
+            s.xf = transform_of(s.pose);
+            refresh_chain(s.chain, &o, nullptr);
             b2BodyDef def;
             def.type = b2_staticBody;
-            def.position = pose.p;
-            def.angle = pose.angle;
+            def.position = s.pose.p;
+            def.angle = s.pose.angle;
             s.body = world.CreateBody(&def);
+            static_list.push_back(&s);
         }
-        ++s.users;
-        return s.body;
+        ++slot->users;
+        return *slot;
     }
 
     void release_static(const SceneObject* o) {
         auto it = statics.find(o);
         if (it == statics.end()) return;
-        if (--it->second.users > 0) return;
-        world.DestroyBody(it->second.body);
+        if (--it->second->users > 0) return;
+        world.DestroyBody(it->second->body);
+        it->second->gone = true;
+        gone_statics.push_back(std::move(it->second));
         statics.erase(it);
     }
 
@@ -236,22 +486,44 @@ struct Physics::Impl : b2ContactListener {
     }
 
     const SceneObject& frame_object(const ColliderEntry& e, std::uint64_t owner) const {
-        if (owner) return bodies.at(owner).rb->object();
-        return e.collider->object();
+        if (owner) return bodies.at(owner)->rb->object();
+        return *e.object;
     }
 
-    void attach(std::uint64_t id, ColliderEntry& e) {
+    Vec3 shape_size(const ColliderEntry& e) const {
+        if (e.box) return e.box->size;
+        return {e.circle ? e.circle->radius : 0, 0, 0};
+    }
+
+    // Whether the fields and transforms the shape is made from changed since the last look.
+    bool shape_inputs_changed(ColliderEntry& e) {
+        const Collider& c = *e.collider;
+        Vec3 size = shape_size(e);
+        bool changed =
+            c.isTrigger != e.made_trigger || !(c.center == e.made_center) || !(size == e.made_size);
+        e.made_trigger = c.isTrigger;
+        e.made_center = c.center;
+        e.made_size = size;
+        return refresh_chain(e.made_chain, e.object, e.frame, true) || changed;
+    }
+
+    void attach(ColliderEntry& e) {
         const Collider& c = *e.collider;
         e.owner = owner_of(c);
         if (e.owner) {
-            BodyEntry& b = bodies.at(e.owner);
+            BodyEntry& b = *bodies.at(e.owner);
             e.body = b.body;
-            b.colliders.insert(id);
+            e.carrier = &b;
         } else {
-            e.static_of = &c.object();
-            e.body = acquire_static(c.object());
+            e.static_of = e.object;
+            Carrier& s = acquire_static(*e.object);
+            e.body = s.body;
+            e.carrier = &s;
         }
-        auto key = shape_key(c, frame_object(e, e.owner));
+        e.carrier->colliders.push_back(&e);
+        e.frame = &frame_object(e, e.owner);
+        shape_inputs_changed(e);
+        auto key = shape_key(c, *e.frame);
         if (!key) return;
         e.key = *key;
         b2PolygonShape box;
@@ -267,63 +539,82 @@ struct Physics::Impl : b2ContactListener {
         }
         def.isSensor = key->sensor;
         def.density = 1;
-        def.userData.pointer = static_cast<std::uintptr_t>(id);
+        def.userData.pointer = static_cast<std::uintptr_t>(e.id);
         e.fixture = e.body->CreateFixture(&def);
         e.collider->fixture = e.fixture;
-        if (e.owner) bodies.at(e.owner).mass_dirty = true;
+        if (e.owner) bodies.at(e.owner)->mass_dirty = true;
+        e.fat = widened(bounds(e), kMargin);
+        e.proxy = overlaps_phase.CreateProxy(e.fat, &e);
+        mark_moved(e);
     }
 
-    void detach(std::uint64_t id, ColliderEntry& e) {
+    void detach(ColliderEntry& e) {
+        if (e.proxy != b2BroadPhase::e_nullProxy) overlaps_phase.DestroyProxy(e.proxy);
+        e.proxy = b2BroadPhase::e_nullProxy;
+        for (PairRecord* r : e.pairs) {
+            r->candidate = false;
+            r->touching = false;
+        }
         if (e.fixture) e.body->DestroyFixture(e.fixture);
+        if (e.carrier) std::erase(e.carrier->colliders, &e);
         if (e.owner) {
             auto it = bodies.find(e.owner);
-            if (it != bodies.end()) {
-                it->second.mass_dirty = true;
-                it->second.colliders.erase(id);
-            }
+            if (it != bodies.end()) it->second->mass_dirty = true;
         } else if (e.static_of) {
             release_static(e.static_of);
         }
         if (!e.alive.expired()) e.collider->fixture = nullptr;
         e.fixture = nullptr;
         e.body = nullptr;
+        e.carrier = nullptr;
         e.owner = 0;
         e.static_of = nullptr;
     }
 
+    // Takes the entry out for good: its pairs end without callbacks.
+    void drop(ColliderEntry& e) {
+        detach(e);
+        for (PairRecord* r : e.pairs) {
+            r->delivered = false;
+            r->held = false;
+        }
+        e.gone = true;
+        if (auto it = collider_ids.find(e.collider); it != collider_ids.end() && it->second == &e)
+            collider_ids.erase(it);
+        auto it = colliders.find(e.id);
+        gone_colliders.push_back(std::move(it->second));
+        colliders.erase(it);
+    }
+
     bool owners_in_sync() const { return owners_synced == runtime.hierarchy_generation(); }
+
+    void reattach_one(ColliderEntry& e) {
+        if (e.gone || e.alive.expired() || e.removing) return;
+        if (e.body && owner_of(*e.collider) == e.owner) return;
+        detach(e);
+        attach(e);
+    }
 
     // Puts every collider on the body it now belongs to (after a body came or went).
     void reattach_all() {
-        for (auto& [id, e] : colliders) {
-            if (e.alive.expired() || e.removing) continue;
-            if (e.body && owner_of(*e.collider) == e.owner) continue;
-            detach(id, e);
-            attach(id, e);
-        }
+        for (ColliderEntry* e : std::vector(collider_list)) reattach_one(*e);
         owners_synced = runtime.hierarchy_generation();
     }
 
     // As reattach_all, for the given colliders only (in id order, as reattach_all goes).
-    void reattach(const std::set<std::uint64_t>& ids) {
-        for (std::uint64_t id : ids) {
-            auto it = colliders.find(id);
-            if (it == colliders.end()) continue;
-            ColliderEntry& e = it->second;
-            if (e.alive.expired() || e.removing) continue;
-            if (e.body && owner_of(*e.collider) == e.owner) continue;
-            detach(id, e);
-            attach(id, e);
-        }
+    void reattach(std::vector<ColliderEntry*> list) {
+        std::sort(list.begin(), list.end(),
+                  [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; });
+        for (ColliderEntry* e : list) reattach_one(*e);
     }
 
     // The registered colliders on `root` and below: the only ones a body added to `root` can
     // take over.
-    void colliders_under(const SceneObject& root, std::set<std::uint64_t>& out) const {
+    void colliders_under(const SceneObject& root, std::vector<ColliderEntry*>& out) const {
         for (const auto& comp : root.components()) {
             auto* c = dynamic_cast<const Collider*>(comp.get());
             if (!c) continue;
-            if (std::uint64_t id = registered_id(*c)) out.insert(id);
+            if (ColliderEntry* e = registered(*c); e && !e->gone) out.push_back(e);
         }
         for (const auto& child : root.children()) colliders_under(*child, out);
     }
@@ -344,109 +635,209 @@ struct Physics::Impl : b2ContactListener {
         b.body->ResetMassData();
     }
 
+    void drop_body(BodyEntry& b) {
+        std::vector<ColliderEntry*> carried = b.colliders;
+        for (ColliderEntry* e : carried) detach(*e);
+        world.DestroyBody(b.body);
+        b.gone = true;
+        auto it = bodies.find(b.id);
+        gone_bodies.push_back(std::move(it->second));
+        bodies.erase(it);
+    }
+
+    // --- stepping -------------------------------------------------------------------------
+
+    void forget(PairRecord& r) {
+        if (!r.dead) {
+            std::erase(r.a->pairs, &r);
+            std::erase(r.b->pairs, &r);
+        }
+        records.erase(r.key);
+    }
+
+    static bool by_key(const PairRecord* x, const PairRecord* y) { return x->key < y->key; }
+
+    // Frees what went since the last look and puts new pairs in order: pairs no longer near
+    // each other and not overlapping go too.
+    void sweep_gone() {
+        for (auto& e : gone_colliders) {
+            for (PairRecord* r : e->pairs) {
+                if (r->dead) continue;
+                r->dead = true;
+                ColliderEntry* other = r->a == e.get() ? r->b : r->a;
+                std::erase(other->pairs, r);
+            }
+        }
+        auto keep = [this](PairRecord* r) {
+            if (!r->dead && (r->candidate || r->delivered)) return true;
+            forget(*r);
+            return false;
+        };
+        std::size_t kept = 0;
+        for (PairRecord* r : sorted)
+            if (keep(r)) sorted[kept++] = r;
+        sorted.resize(kept);
+        if (!added.empty()) {
+            std::size_t fresh = 0;
+            for (PairRecord* r : added)
+                if (keep(r)) added[fresh++] = r;
+            added.resize(fresh);
+            std::sort(added.begin(), added.end(), by_key);
+            auto middle = static_cast<std::ptrdiff_t>(sorted.size());
+            sorted.insert(sorted.end(), added.begin(), added.end());
+            std::inplace_merge(sorted.begin(), sorted.begin() + middle, sorted.end(), by_key);
+            added.clear();
+        }
+        if (!gone_colliders.empty()) {
+            std::erase_if(moved, [](ColliderEntry* e) { return e->gone; });
+            std::erase_if(collider_list, [](ColliderEntry* e) { return e->gone; });
+            gone_colliders.clear();
+        }
+        if (!gone_bodies.empty()) {
+            std::erase_if(body_list, [](BodyEntry* b) { return b->gone; });
+            gone_bodies.clear();
+        }
+        if (!gone_statics.empty()) {
+            std::erase_if(static_list, [](StaticEntry* s) { return s->gone; });
+            gone_statics.clear();
+        }
+    }
+
     // Components that went away without unregistering leave entries behind; they are
     // dropped without callbacks, since there is nobody left to tell.
-    void sweep() {
-        for (auto it = colliders.begin(); it != colliders.end();) {
-            if (!it->second.alive.expired()) {
-                ++it;
-                continue;
-            }
-            std::uint64_t id = it->first;
-            detach(id, it->second);
-            std::erase_if(overlaps, [id](const auto& p) {
-                return p.first.first == id || p.first.second == id;
-            });
-            std::erase_if(collider_ids, [id](const auto& p) { return p.second == id; });
-            it = colliders.erase(it);
-        }
+    void sweep_dead() {
+        for (ColliderEntry* e : std::vector(collider_list))
+            if (!e->gone && e->alive.expired()) drop(*e);
         bool lost_body = false;
-        for (auto it = bodies.begin(); it != bodies.end();) {
-            if (!it->second.alive.expired()) {
-                ++it;
-                continue;
-            }
-            std::uint64_t id = it->first;
-            for (auto& [cid, e] : colliders)
-                if (e.owner == id) detach(cid, e);
-            world.DestroyBody(it->second.body);
-            std::erase_if(body_ids, [id](const auto& p) { return p.second == id; });
-            it = bodies.erase(it);
+        for (BodyEntry* b : std::vector(body_list)) {
+            if (b->gone || !b->alive.expired()) continue;
+            std::erase_if(body_ids, [b](const auto& p) { return p.second == b->id; });
+            drop_body(*b);
             lost_body = true;
         }
         if (lost_body) reattach_all();
     }
 
-    // --- stepping -------------------------------------------------------------------------
+    void sync_box2d(Carrier& c) {
+        if (dynamic_bodies == 0) {
+            c.stale = true;
+            return;
+        }
+        c.stale = false;
+        if (differs(c.pose, body_pose(*c.body))) c.body->SetTransform(c.pose.p, c.pose.angle);
+    }
 
     void prepare() {
-        for (auto& [id, b] : bodies) {
-            b2BodyType type = b.rb->isKinematic ? b2_kinematicBody : b2_dynamicBody;
-            if (b.body->GetType() != type) {
-                b.body->SetType(type);
-                b.mass_dirty = true;
+        int dynamic = 0;
+        bool any_dead = false;
+        for (BodyEntry* b : body_list) {
+            if (b->gone) continue;
+            if (b->alive.expired()) {
+                any_dead = true;
+                continue;
             }
+            b2BodyType type = b->rb->isKinematic ? b2_kinematicBody : b2_dynamicBody;
+            if (b->body->GetType() != type) {
+                b->body->SetType(type);
+                b->mass_dirty = true;
+            }
+            dynamic += type == b2_dynamicBody;
         }
+        for (ColliderEntry* e : collider_list)
+            if (!e->gone && e->alive.expired()) any_dead = true;
+        if (any_dead) sweep_dead();
+        bool waking = dynamic > 0 && dynamic_bodies == 0;
+        dynamic_bodies = dynamic;
+
         // Fields set by code (size, trigger flag, centre) and reparenting show up here.
         bool owners_known = owners_in_sync();
-        for (auto& [id, e] : colliders) {
-            std::uint64_t owner = owners_known ? e.owner : owner_of(*e.collider);
-            bool rebuild = owner != e.owner || !e.body;
-            if (!rebuild) {
-                auto key = shape_key(*e.collider, frame_object(e, owner));
-                rebuild = key && !key->same(e.key);
+        for (std::size_t i = 0; i < collider_list.size(); ++i) {
+            ColliderEntry* e = collider_list[i];
+            if (e->gone) continue;
+            std::uint64_t owner = owners_known ? e->owner : owner_of(*e->collider);
+            bool rebuild = owner != e->owner || !e->body;
+            if (!rebuild && shape_inputs_changed(*e)) {
+                auto key = shape_key(*e->collider, frame_object(*e, owner));
+                rebuild = key && !key->same(e->key);
             }
             if (!rebuild) continue;
-            detach(id, e);
-            attach(id, e);
+            detach(*e);
+            attach(*e);
         }
         owners_synced = runtime.hierarchy_generation();
-        for (auto& [id, b] : bodies)
-            if (b.mass_dirty || b.mass_applied != b.rb->mass) apply_mass(b);
+        for (BodyEntry* b : body_list)
+            if (!b->gone && (b->mass_dirty || b->mass_applied != b->rb->mass)) apply_mass(*b);
 
-        // In registration order, not by address, so that runs repeat exactly.
-        ++steps;
-        for (auto& [id, e] : colliders) {
-            if (e.owner || !e.static_of) continue;
-            StaticEntry& s = statics.at(e.static_of);
-            if (s.synced == steps) continue;
-            s.synced = steps;
-            Pose now = ground_pose(*e.static_of);
-            if (differs(now, body_pose(*s.body))) s.body->SetTransform(now.p, now.angle);
+        // Box2D has to know where everything is only while a dynamic body can meet it.
+        if (waking) {
+            for (StaticEntry* s : static_list)
+                if (!s->gone && s->stale) sync_box2d(*s);
+            for (BodyEntry* b : body_list)
+                if (!b->gone && b->stale) sync_box2d(*b);
         }
-        for (auto& [id, b] : bodies) {
-            Pose now = ground_pose(b.rb->object());
-            Vec3 v = b.rb->velocity;
-            if (b.body->GetType() == b2_kinematicBody) {
-                if (differs(now, body_pose(*b.body))) b.body->SetTransform(now.p, now.angle);
-            } else if (differs(now, b.written)) {
-                b.body->SetTransform(now.p, now.angle);
+        for (StaticEntry* s : static_list) {
+            if (s->gone || !refresh_chain(s->chain, s->object, nullptr)) continue;
+            Pose now = ground_pose(*s->object);
+            if (!differs(now, s->pose)) continue;
+            s->pose = now;
+            s->xf = transform_of(now);
+            sync_box2d(*s);
+            carrier_moved(*s);
+        }
+        for (BodyEntry* b : body_list) {
+            if (b->gone) continue;
+            SceneObject& o = b->rb->object();
+            bool kinematic = b->body->GetType() == b2_kinematicBody;
+            Pose now = refresh_chain(b->chain, &o, nullptr) ? ground_pose(o) : b->written;
+            if (kinematic) {
+                if (differs(now, b->pose)) {
+                    b->pose = now;
+                    b->xf = transform_of(now);
+                    sync_box2d(*b);
+                    carrier_moved(*b);
+                }
+            } else if (differs(now, b->written)) {
+                b->body->SetTransform(now.p, now.angle);
             }
-            b.body->SetLinearVelocity({v.x, v.z});
-            b.body->SetAwake(true);
-            b.written = now;
+            Vec3 v = b->rb->velocity;
+            if (kinematic && v.x == 0 && v.z == 0) {
+                // Nothing for Box2D to move; asleep, it still meets dynamic bodies.
+                if (b->body->IsAwake()) b->body->SetAwake(false);
+            } else {
+                b->body->SetLinearVelocity({v.x, v.z});
+                b->body->SetAwake(true);
+            }
+            b->written = now;
         }
     }
 
-    void write_back() {
-        for (auto& [id, b] : bodies) {
-            SceneObject& o = b.rb->object();
-            Pose now = body_pose(*b.body);
-            if (b.body->GetType() == b2_kinematicBody) {
+    void write_back(bool stepped) {
+        for (BodyEntry* b : body_list) {
+            if (b->gone) continue;
+            SceneObject& o = b->rb->object();
+            if (b->body->GetType() == b2_kinematicBody) {
                 // The object leads a kinematic body; its velocity only pushed others.
-                if (differs(now, b.written)) b.body->SetTransform(b.written.p, b.written.angle);
+                if (stepped && b->body->IsAwake() && differs(body_pose(*b->body), b->written))
+                    b->body->SetTransform(b->written.p, b->written.angle);
                 continue;
             }
-            if (now.p.x != b.written.p.x || now.p.y != b.written.p.y) {
+            Pose now = body_pose(*b->body);
+            if (now.p.x != b->written.p.x || now.p.y != b->written.p.y) {
                 Vec3 pos = o.position();
                 o.set_position({now.p.x, pos.y, now.p.y});
             }
-            float turn = wrap_angle(now.angle - b.written.angle);
+            float turn = wrap_angle(now.angle - b->written.angle);
             if (std::fabs(turn) > kPoseEpsilon)
                 o.set_rotation(Quat::from_euler({0, -turn * 180 / kPi, 0}) * o.rotation());
-            b2Vec2 v = b.body->GetLinearVelocity();
-            b.rb->velocity = {v.x, b.rb->velocity.y, v.y};
-            b.written = ground_pose(o);
+            b2Vec2 v = b->body->GetLinearVelocity();
+            b->rb->velocity = {v.x, b->rb->velocity.y, v.y};
+            b->written = ground_pose(o);
+            b->pose = now;
+            b2Transform xf = b->body->GetTransform();
+            if (!same_transform(xf, b->xf)) {
+                b->xf = xf;
+                carrier_moved(*b);
+            }
         }
     }
 
@@ -454,109 +845,100 @@ struct Physics::Impl : b2ContactListener {
         if (a.body == b.body) return false;
         // Body-less colliders of one object tree are one piece of scenery.
         if (!a.owner && !b.owner) {
-            const SceneObject* oa = &a.collider->object();
-            const SceneObject* ob = &b.collider->object();
-            if (is_ancestor_or_self(oa, ob) || is_ancestor_or_self(ob, oa)) return false;
+            if (is_ancestor_or_self(a.object, b.object) || is_ancestor_or_self(b.object, a.object))
+                return false;
         }
         return true;
     }
 
-    // Box2D pairs only bodies of which one is dynamic, so trigger overlaps are found here for
-    // every kind of body.
-    std::set<PairKey> find_overlaps() {
-        struct Query : b2QueryCallback {
-            std::vector<b2Fixture*> found;
-            bool ReportFixture(b2Fixture* f) override {
-                found.push_back(f);
-                return true;
-            }
-        };
-        std::set<PairKey> out;
-        for (auto& [id, e] : colliders) {
-            if (!e.fixture || !e.fixture->IsSensor()) continue;
-            const b2Transform& xf = e.body->GetTransform();
-            b2AABB box;
-            e.fixture->GetShape()->ComputeAABB(&box, xf, 0);
-            Query q;
-            world.QueryAABB(&q, box);
-            for (b2Fixture* f : q.found) {
-                std::uint64_t other = f->GetUserData().pointer;
-                if (other == id) continue;
-                ColliderEntry* oe = entry(other);
-                if (!oe || !pairs_with(e, *oe)) continue;
-                if (b2TestOverlap(e.fixture->GetShape(), 0, f->GetShape(), 0, xf,
-                                  f->GetBody()->GetTransform()))
-                    out.insert(pair_key(id, other));
-            }
-        }
-        return out;
-    }
+    struct Found {
+        PairRecord* record;
+        Event event;
+        bool overlapping;
+    };
+    std::vector<Found> found_spare;  // kept from step to step for its memory
+    std::vector<PairKey> collisions_spare;
 
     void step(float dt) {
-        sweep();
+        sweep_gone();
         prepare();
         touched.clear();
-        world.Step(dt, 8, 3);
-        write_back();
+        bool stepped = dynamic_bodies > 0;
+        if (stepped) world.Step(dt, 8, 3);
+        write_back(stepped);
+        update_overlaps();
+        sweep_gone();
 
-        std::set<PairKey> now = find_overlaps();
-        std::vector<std::pair<PairKey, Event>> events;
-        for (const PairKey& k : touched) events.push_back({k, Event::Collision});
-        touched.clear();
-        std::map<PairKey, Event> triggers;
-        for (auto& [k, state] : overlaps) {
-            if (now.count(k) || state.held)
-                triggers[k] = Event::Stay;
-            else
-                triggers[k] = Event::Exit;
+        std::vector<Found> found;
+        found.swap(found_spare);
+        found.clear();
+        std::vector<PairKey> collisions;
+        collisions.swap(collisions_spare);
+        collisions.clear();
+        collisions.swap(touched);
+        std::sort(collisions.begin(), collisions.end());
+        collisions.erase(std::unique(collisions.begin(), collisions.end()), collisions.end());
+        for (PairRecord* r : sorted) {
+            bool now = r->candidate && r->touching;
+            if (r->delivered)
+                found.push_back({r, now || r->held ? Event::Stay : Event::Exit, now});
+            else if (now)
+                found.push_back({r, Event::Enter, now});
         }
-        for (const PairKey& k : now)
-            if (!overlaps.count(k)) triggers[k] = Event::Enter;
-        for (auto& [k, ev] : triggers) events.push_back({k, ev});
-
-        for (auto& [k, ev] : events) deliver_found(k, ev, now.count(k) > 0);
+        for (const PairKey& k : collisions) deliver_collision(k);
+        for (const Found& f : found) deliver_found(*f.record, f.event, f.overlapping);
+        found_spare.swap(found);
+        collisions_spare.swap(collisions);
     }
 
-    // The overlap set changes as each event goes out, so a collider that vanishes during a
-    // callback gets its exit from remove_collider exactly once and nothing after it.
-    void deliver_found(const PairKey& k, Event ev, bool overlapping) {
+    void deliver_collision(const PairKey& k) {
         ColliderEntry* a = entry(k.first);
         ColliderEntry* b = entry(k.second);
         if (!a || !b) return;
+        auto still = [a, b] { return alive(*a) && alive(*b); };
+        deliver_entries(*a, *b, Event::Collision, still);
+    }
+
+    // The pair's state changes as each event goes out, so a collider that vanishes during a
+    // callback gets its exit from remove_collider exactly once and nothing after it.
+    void deliver_found(PairRecord& r, Event ev, bool overlapping) {
+        if (r.dead || !alive(*r.a) || !alive(*r.b)) return;
         switch (ev) {
             case Event::Enter:
-                overlaps[k] = {};
+                r.delivered = true;
+                r.held = false;
                 break;
-            case Event::Stay: {
-                auto it = overlaps.find(k);
-                if (it == overlaps.end()) return;
-                if (overlapping) it->second.held = false;
+            case Event::Stay:
+                if (!r.delivered) return;
+                if (overlapping) r.held = false;
                 break;
-            }
             case Event::Exit:
-                if (!overlaps.erase(k)) return;
+                if (!r.delivered) return;
+                r.delivered = false;
+                r.held = false;
                 break;
             case Event::Collision:
                 break;
         }
         bool needs_pair = ev == Event::Enter || ev == Event::Stay;
-        auto still = [this, k, needs_pair] {
-            if (!entry(k.first) || !entry(k.second)) return false;
-            return !needs_pair || overlaps.count(k) > 0;
+        PairRecord* rp = &r;
+        auto still = [rp, needs_pair] {
+            if (rp->dead || !alive(*rp->a) || !alive(*rp->b)) return false;
+            return !needs_pair || rp->delivered;
         };
         if (ev != Event::Enter) {
-            deliver(*a->collider, *b->collider, ev, still);
+            deliver_entries(*r.a, *r.b, ev, still);
             return;
         }
-        entering.push_back({k, 0});
-        deliver(*a->collider, *b->collider, ev, still, &entering.back().side);
+        entering.push_back({&r, 0});
+        deliver_entries(*r.a, *r.b, ev, still, &entering.back().side);
         entering.pop_back();
     }
 
     // An entry cut short by a removal ends only for the sides it already reached.
-    int sides_entered(const PairKey& k) const {
+    int sides_entered(const PairRecord* r) const {
         for (const auto& e : entering)
-            if (e.key == k) return e.side;
+            if (e.record == r) return e.side;
         return 2;
     }
 
@@ -579,10 +961,82 @@ struct Physics::Impl : b2ContactListener {
         }
     }
 
-    // One side: the collider's object and, as for a compound body, the object of the rigid
-    // body it belongs to.
+    static void add_handlers(const SceneObject& o, std::vector<Component*>& out) {
+        for (const auto& c : o.components())
+            if (c->type().physics_hooks) out.push_back(c.get());
+    }
+
+    // The collider's object and, as for a compound body, the object of the rigid body it
+    // belongs to: their components with a physics hook, in that order.
+    static void prepare_handlers(const ColliderEntry& e, std::vector<Component*>& out,
+                                 std::size_t& body_part) {
+        out.clear();
+        add_handlers(*e.object, out);
+        body_part = out.size();
+        if (Rigidbody* rb = e.collider->attached_body(); rb && &rb->object() != e.object)
+            add_handlers(rb->object(), out);
+    }
+
     template <class Still>
-    static void deliver_side(Collider& self, Collider& other, Event ev, const Still& still) {
+    static void call_all(const std::vector<Component*>& list, std::size_t from, std::size_t to,
+                         Event ev, const Contact& contact, const Still& still) {
+        const unsigned hook = hook_of(ev);
+        for (std::size_t i = from; i < to; ++i) {
+            if (!still()) return;
+            Component* c = list[i];
+            if ((c->type().physics_hooks & hook) && c->is_active_and_enabled())
+                call(*c, ev, contact);
+        }
+    }
+
+    // One side. The list is made again when the object tree changed; a callback may add
+    // components, so the body's object is gone over as it is then, and a list in use is never
+    // changed under it.
+    template <class Still>
+    void deliver_side(ColliderEntry& self, ColliderEntry& other, Event ev, const Still& still) {
+        if (!still()) return;
+        const std::uint64_t generation = runtime.hierarchy_generation();
+        std::vector<Component*> own;
+        std::size_t body_part = self.body_part;
+        const std::vector<Component*>* list = &self.handlers;
+        if (self.handlers_generation != generation) {
+            if (self.delivering == 0) {
+                prepare_handlers(self, self.handlers, self.body_part);
+                self.handlers_generation = generation;
+                body_part = self.body_part;
+            } else {
+                prepare_handlers(self, own, body_part);
+                list = &own;
+            }
+        }
+        Contact contact{other.collider, other.object};
+        ++self.delivering;
+        call_all(*list, 0, body_part, ev, contact, still);
+        if (runtime.hierarchy_generation() == generation) {
+            call_all(*list, body_part, list->size(), ev, contact, still);
+        } else if (still()) {
+            std::vector<Component*> rest;
+            if (Rigidbody* rb = self.collider->attached_body(); rb && &rb->object() != self.object)
+                add_handlers(rb->object(), rest);
+            call_all(rest, 0, rest.size(), ev, contact, still);
+        }
+        --self.delivering;
+    }
+
+    // Side a first, then side b; `progress` tells which side is being told (1, 2), and
+    // `sides` limits the delivery to the first ones.
+    template <class Still>
+    void deliver_entries(ColliderEntry& a, ColliderEntry& b, Event ev, const Still& still,
+                         int* progress = nullptr, int sides = 2) {
+        if (progress) *progress = 1;
+        if (sides >= 1) deliver_side(a, b, ev, still);
+        if (progress) *progress = 2;
+        if (sides >= 2) deliver_side(b, a, ev, still);
+    }
+
+    // Callbacks raised by hand go to whatever the colliders are on now, registered or not.
+    template <class Still>
+    static void deliver_raised_side(Collider& self, Collider& other, Event ev, const Still& still) {
         std::vector<SceneObject*> targets{&self.object()};
         if (Rigidbody* rb = self.attached_body(); rb && &rb->object() != &self.object())
             targets.push_back(&rb->object());
@@ -597,18 +1051,13 @@ struct Physics::Impl : b2ContactListener {
         }
     }
 
-    // Side a first, then side b; `progress` tells which side is being told (1, 2), and
-    // `sides` limits the delivery to the first ones.
     template <class Still>
-    static void deliver(Collider& a, Collider& b, Event ev, const Still& still,
-                        int* progress = nullptr, int sides = 2) {
+    static void deliver_raised(Collider& a, Collider& b, Event ev, const Still& still) {
         // Keeps both colliders in memory for the whole delivery, whatever the callbacks do.
         auto hold_a = a.weak_from_this().lock();
         auto hold_b = b.weak_from_this().lock();
-        if (progress) *progress = 1;
-        if (sides >= 1) deliver_side(a, b, ev, still);
-        if (progress) *progress = 2;
-        if (sides >= 2) deliver_side(b, a, ev, still);
+        deliver_raised_side(a, b, ev, still);
+        deliver_raised_side(b, a, ev, still);
     }
 };
 
@@ -616,9 +1065,9 @@ Physics::Physics(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {}
 
 Physics::~Physics() {
     for (auto& [id, e] : impl_->colliders)
-        if (!e.alive.expired()) e.collider->fixture = nullptr;
+        if (!e->alive.expired()) e->collider->fixture = nullptr;
     for (auto& [id, b] : impl_->bodies)
-        if (!b.alive.expired()) b.rb->body = nullptr;
+        if (!b->alive.expired()) b->rb->body = nullptr;
 }
 
 void Physics::step(float dt) { impl_->step(dt); }
@@ -626,8 +1075,8 @@ void Physics::step(float dt) { impl_->step(dt); }
 std::optional<RayHit> Physics::raycast_down(Vec3 origin, float max_distance) const {
     std::optional<RayHit> best;
     for (auto& [id, e] : impl_->colliders) {
-        if (e.alive.expired() || e.removing) continue;
-        Collider& c = *e.collider;
+        if (e->alive.expired() || e->removing) continue;
+        Collider& c = *e->collider;
         if (!c.is_active_and_enabled() || !c.contains(origin)) continue;
         float y = c.object().position().y;
         float distance = origin.y - y;
@@ -639,77 +1088,96 @@ std::optional<RayHit> Physics::raycast_down(Vec3 origin, float max_distance) con
 }
 
 void Physics::raise_trigger_enter(Collider& a, Collider& b) {
-    std::uint64_t ia = impl_->registered_id(a), ib = impl_->registered_id(b);
-    if (ia && ib && ia != ib) impl_->overlaps.try_emplace(pair_key(ia, ib), Impl::PairState{true});
-    Impl::deliver(a, b, Event::Enter, [] { return true; });
+    Impl& im = *impl_;
+    Impl::ColliderEntry* ea = im.registered(a);
+    Impl::ColliderEntry* eb = im.registered(b);
+    if (ea && eb && ea != eb && !ea->gone && !eb->gone) {
+        Impl::PairRecord& r = ea->id < eb->id ? im.record(*ea, *eb) : im.record(*eb, *ea);
+        if (!r.delivered) {
+            r.delivered = true;
+            r.held = true;
+        }
+    }
+    Impl::deliver_raised(a, b, Event::Enter, [] { return true; });
 }
 
 void Physics::raise_trigger_stay(Collider& a, Collider& b) {
-    Impl::deliver(a, b, Event::Stay, [] { return true; });
+    Impl::deliver_raised(a, b, Event::Stay, [] { return true; });
 }
 
 void Physics::raise_trigger_exit(Collider& a, Collider& b) {
-    std::uint64_t ia = impl_->registered_id(a), ib = impl_->registered_id(b);
-    if (ia && ib) impl_->overlaps.erase(pair_key(ia, ib));
-    Impl::deliver(a, b, Event::Exit, [] { return true; });
+    Impl& im = *impl_;
+    Impl::ColliderEntry* ea = im.registered(a);
+    Impl::ColliderEntry* eb = im.registered(b);
+    if (ea && eb) {
+        if (Impl::PairRecord* r = im.find_record(ea->id, eb->id)) {
+            r->delivered = false;
+            r->held = false;
+        }
+    }
+    Impl::deliver_raised(a, b, Event::Exit, [] { return true; });
 }
 
 void Physics::raise_collision(Collider& a, Collider& b) {
-    Impl::deliver(a, b, Event::Collision, [] { return true; });
+    Impl::deliver_raised(a, b, Event::Collision, [] { return true; });
 }
 
 void Physics::add_collider(Collider& c) {
     Impl& im = *impl_;
-    if (std::uint64_t old = im.registered_id(c)) {
-        auto it = im.colliders.find(old);
-        if (it != im.colliders.end() && it->second.alive.lock().get() == &c) return;
-        im.sweep();  // a collider that died unregistered left its address behind
+    if (Impl::ColliderEntry* old = im.registered(c)) {
+        if (!old->gone && old->alive.lock().get() == &c) return;
+        // A collider that died unregistered left its address behind.
+        if (!old->gone) im.drop(*old);
+        im.collider_ids.erase(&c);
     }
-    std::uint64_t id = im.next_id++;
-    Impl::ColliderEntry& e = im.colliders[id];
+    auto owned = std::make_unique<Impl::ColliderEntry>();
+    Impl::ColliderEntry& e = *owned;
+    e.id = im.next_collider_id++;
     e.collider = &c;
+    e.object = &c.object();
     e.alive = c.weak_from_this();
-    im.collider_ids[&c] = id;
-    im.attach(id, e);
+    e.box = dynamic_cast<const BoxCollider*>(&c);
+    e.circle = dynamic_cast<const CircleCollider*>(&c);
+    im.colliders.emplace(e.id, std::move(owned));
+    im.collider_list.push_back(&e);
+    im.collider_ids[&c] = &e;
+    im.attach(e);
 }
 
 void Physics::remove_collider(Collider& c) {
     Impl& im = *impl_;
-    std::uint64_t id = im.registered_id(c);
-    if (!id) return;
-    auto it = im.colliders.find(id);
-    if (it == im.colliders.end() || it->second.removing) return;
-    it->second.removing = true;
+    Impl::ColliderEntry* e = im.registered(c);
+    if (!e || e->removing || e->gone) return;
+    e->removing = true;
 
     // Exits go out while the collider is still in place, in registration order.
-    std::vector<PairKey> ended;
-    for (auto& [k, state] : im.overlaps)
-        if (k.first == id || k.second == id) ended.push_back(k);
-    for (const PairKey& k : ended) im.overlaps.erase(k);
-    for (const PairKey& k : ended) {
-        Impl::ColliderEntry* a = im.entry(k.first);
-        Impl::ColliderEntry* b = im.entry(k.second);
-        if (!a || !b) continue;
-        auto still = [&im, k] { return im.entry(k.first) && im.entry(k.second); };
-        Impl::deliver(*a->collider, *b->collider, Event::Exit, still, nullptr, im.sides_entered(k));
+    std::vector<Impl::PairRecord*> ended;
+    for (Impl::PairRecord* r : e->pairs)
+        if (r->delivered && !r->dead) ended.push_back(r);
+    std::sort(ended.begin(), ended.end(), Impl::by_key);
+    for (Impl::PairRecord* r : ended) {
+        r->delivered = false;
+        r->held = false;
     }
-
-    it = im.colliders.find(id);
-    if (it == im.colliders.end()) return;
-    im.detach(id, it->second);
-    im.colliders.erase(it);
-    im.collider_ids.erase(&c);
+    for (Impl::PairRecord* r : ended) {
+        if (!Impl::alive(*r->a) || !Impl::alive(*r->b)) continue;
+        auto still = [r] { return Impl::alive(*r->a) && Impl::alive(*r->b); };
+        im.deliver_entries(*r->a, *r->b, Event::Exit, still, nullptr, im.sides_entered(r));
+    }
+    if (e->gone) return;
+    im.drop(*e);
 }
 
 void Physics::add_body(Rigidbody& b) {
     Impl& im = *impl_;
     if (auto found = im.body_ids.find(&b); found != im.body_ids.end()) {
         auto it = im.bodies.find(found->second);
-        if (it != im.bodies.end() && it->second.alive.lock().get() == &b) return;
-        im.sweep();
+        if (it != im.bodies.end() && it->second->alive.lock().get() == &b) return;
+        im.sweep_dead();
     }
-    std::uint64_t id = im.next_id++;
-    Impl::BodyEntry& e = im.bodies[id];
+    auto owned = std::make_unique<Impl::BodyEntry>();
+    Impl::BodyEntry& e = *owned;
+    e.id = im.next_body_id++;
     e.rb = &b;
     e.alive = b.weak_from_this();
     Pose pose = ground_pose(b.object());
@@ -721,12 +1189,17 @@ void Physics::add_body(Rigidbody& b) {
     def.allowSleep = false;
     e.body = im.world.CreateBody(&def);
     e.written = pose;
+    e.pose = pose;
+    e.xf = transform_of(pose);
+    refresh_chain(e.chain, &b.object(), nullptr);
     b.body = e.body;
-    im.body_ids[&b] = id;
+    im.bodies.emplace(e.id, std::move(owned));
+    im.body_list.push_back(&e);
+    im.body_ids[&b] = e.id;
     if (im.owners_in_sync()) {
-        std::set<std::uint64_t> under;
+        std::vector<Impl::ColliderEntry*> under;
         im.colliders_under(b.object(), under);
-        im.reattach(under);
+        im.reattach(std::move(under));
     } else {
         im.reattach_all();
     }
@@ -741,16 +1214,13 @@ void Physics::remove_body(Rigidbody& b) {
     im.body_ids.erase(found);
     auto it = im.bodies.find(id);
     if (it == im.bodies.end()) return;
-    b2Body* body = it->second.body;
     b.body = nullptr;
     bool in_sync = im.owners_in_sync();
-    std::set<std::uint64_t> carried = std::move(it->second.colliders);
-    for (std::uint64_t cid : carried) im.detach(cid, im.colliders.at(cid));
-    im.world.DestroyBody(body);
-    im.bodies.erase(it);
+    std::vector<Impl::ColliderEntry*> carried = it->second->colliders;
+    im.drop_body(*it->second);
     // Only the colliders it carried lost their body; the others still sit where they belong.
     if (in_sync)
-        im.reattach(carried);
+        im.reattach(std::move(carried));
     else
         im.reattach_all();
 }

@@ -273,6 +273,7 @@ void Runtime::keep_across_loads(SceneObject* object) {
 // Ends every component of the subtree and takes it out of the hierarchy.
 void Runtime::destroy_now(SceneObject* object) {
     auto keep = object->shared_from_this();
+    ++teardowns_;
     std::vector<Component*> comps;
     object->get_all_in_children<Component>(comps, true);
     for (auto* c : comps) {
@@ -291,7 +292,7 @@ void Runtime::destroy_now(SceneObject* object) {
     } else {
         std::erase(roots_, keep);
     }
-    order_dirty_ = true;
+    hierarchy_changed();
 }
 
 // --- the loop ----------------------------------------------------------------------------
@@ -299,20 +300,31 @@ void Runtime::destroy_now(SceneObject* object) {
 void Runtime::collect_order() {
     std::vector<Component*> all;
     for (const auto& r : roots_) r->get_all_in_children<Component>(all, true);
-    auto order = std::make_shared<std::vector<std::weak_ptr<Component>>>();
-    order->reserve(all.size());
+    auto order = std::make_shared<FrameSteps>();
     unstarted_.clear();
+    std::uint32_t index = 0;
     for (auto* c : all) {
-        order->push_back(c->weak_from_this());
-        if (!c->started_) unstarted_.push_back(order->back());
+        c->order_index_ = index++;
+        if (c->type_->frame_step) {
+            order->steps.push_back(c);
+            order->guards.push_back(c->weak_from_this());
+        }
+        if (!c->started_) unstarted_.push_back(c->weak_from_this());
     }
     order_ = std::move(order);
     order_dirty_ = false;
+    starts_pending_ = true;
+}
+
+void Runtime::component_enabled(Component* c) {
+    if (!c->started_) starts_pending_ = true;
 }
 
 void Runtime::begin_pending_starts() {
     if (order_dirty_) collect_order();
-    if (unstarted_.empty()) return;
+    // Nothing listed can start unless something was enabled since the last look.
+    if (unstarted_.empty() || !starts_pending_) return;
+    starts_pending_ = false;
     auto pending = unstarted_;
     for (auto& w : pending) {
         auto c = w.lock();
@@ -350,9 +362,12 @@ void Runtime::run_frame(float dt) {
 
     if (order_dirty_) collect_order();
     auto order = order_;
-    for (auto& w : *order) {
-        auto c = w.lock();
-        if (!c || !c->started_ || !c->is_active_and_enabled()) continue;
+    // Each component's flags follow its enable steps, which follow its object's activity.
+    const std::uint64_t teardowns = teardowns_;
+    for (std::size_t i = 0; i < order->steps.size(); ++i) {
+        Component* c = order->steps[i];
+        if (teardowns_ != teardowns && order->guards[i].expired()) continue;
+        if (!c->started_ || !c->live_enabled_ || c->remove_pending_) continue;
         c->on_frame();
     }
 
@@ -375,7 +390,8 @@ void Runtime::end_of_frame() {
         scheduler_->stop_all(c.get());
         if (c->created_) c->on_destroy();
         std::erase(c->object_->components_, c);
-        order_dirty_ = true;
+        ++teardowns_;
+        hierarchy_changed();
     }
     auto destroys = std::move(destroys_);
     destroys_.clear();
@@ -413,9 +429,12 @@ void Runtime::run_realtime(double max_seconds) {
 }
 
 void Runtime::shutdown() {
-    if (order_dirty_) collect_order();
-    auto order = order_;
-    for (auto& w : *order)
+    std::vector<Component*> all;
+    for (const auto& r : roots_) r->get_all_in_children<Component>(all, true);
+    std::vector<std::weak_ptr<Component>> order;
+    order.reserve(all.size());
+    for (auto* c : all) order.push_back(c->weak_from_this());
+    for (auto& w : order)
         if (auto c = w.lock(); c && c->created_) c->on_quit();
     store_->flush();
 }

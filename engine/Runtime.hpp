@@ -147,10 +147,15 @@ class Runtime {
     void shutdown();
 
     // Called by components and objects; not for game code.
+    // A parent or the components of an object changed: the frame-step order is collected again.
     void hierarchy_changed() {
         order_dirty_ = true;
         ++hierarchy_generation_;
     }
+    // An object's activity changed; the order stands, each component's own flags tell.
+    void activity_changed() { ++hierarchy_generation_; }
+    // A component was told on_enable; one not started yet starts at the next start step.
+    void component_enabled(Component* c);
     // Rises with every hierarchy_changed() (a parent, the components or the activity of an
     // object changed), so a reader that kept something derived from the object tree knows
     // when to look again: physics keeps which rigid body each collider belongs to.
@@ -190,12 +195,21 @@ class Runtime {
     int pending_load_frames_ = 0;
 
     std::vector<std::shared_ptr<SceneObject>> roots_;  // kept objects first, then the scene's
-    // Frame-step order. Rebuilt, never changed in place, so a loop over it holds the order
-    // it started with while components add or remove others.
-    std::shared_ptr<const std::vector<std::weak_ptr<Component>>> order_;
-    // Components of order_ that have not started yet, in that order.
+    // The components whose type has a frame step, depth-first. Rebuilt, never changed in
+    // place, so a loop over it holds the order it started with while components add or remove
+    // others. The weak handles are read only after something was torn down mid-loop.
+    struct FrameSteps {
+        std::vector<Component*> steps;
+        std::vector<std::weak_ptr<Component>> guards;
+    };
+    std::shared_ptr<const FrameSteps> order_;
+    // Components not started yet, in frame-step order; looked at only after something was
+    // enabled.
     std::vector<std::weak_ptr<Component>> unstarted_;
+    bool starts_pending_ = true;
     bool order_dirty_ = true;
+    // Rises whenever components are destroyed or removed.
+    std::uint64_t teardowns_ = 0;
     std::uint64_t hierarchy_generation_ = 0;
     std::vector<std::weak_ptr<Component>> removals_;
     std::vector<std::weak_ptr<SceneObject>> destroys_;

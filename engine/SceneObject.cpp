@@ -51,7 +51,7 @@ void SceneObject::set_active(bool active) {
     bool was = active_in_hierarchy();
     active_ = active;
     bool now = active_in_hierarchy();
-    runtime_->hierarchy_changed();
+    runtime_->activity_changed();
     if (!was && now) activate_tree();
     if (was && !now) deactivate_tree();
 }
@@ -71,6 +71,7 @@ void SceneObject::activate_tree() {
         }
         if (c->enabled_ && !c->live_enabled_ && active_in_hierarchy()) {
             c->live_enabled_ = true;
+            runtime_->component_enabled(c.get());
             c->on_enable();
         }
     }
@@ -158,6 +159,7 @@ void SceneObject::add_component(std::shared_ptr<Component> c, const ComponentTyp
     c->on_create();
     if (c->enabled_ && !c->live_enabled_ && active_in_hierarchy()) {
         c->live_enabled_ = true;
+        runtime_->component_enabled(c.get());
         c->on_enable();
     }
 }

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -79,6 +80,12 @@ struct ComponentType {
     std::function<std::shared_ptr<Component>()> make;
     std::vector<FieldInfo> fields;
     std::vector<HandlerInfo> handlers;
+    // Which hooks the type has of its own, known when it registers: the frame loop visits only
+    // components with a frame step, physics tells only those with a callback of that kind.
+    bool frame_step = true;
+    unsigned physics_hooks = kAllPhysicsHooks;
+    static constexpr unsigned kTriggerEnter = 1, kTriggerStay = 2, kTriggerExit = 4, kCollision = 8,
+                              kAllPhysicsHooks = 15;
     const FieldInfo* field(std::string_view n) const;
     const HandlerInfo* handler(std::string_view n) const;
     // A fresh instance kept for type tests and defaults.
@@ -374,6 +381,14 @@ class Schema {
     ComponentType& t_;
 };
 
+// Whether T (or a class between it and Component) overrides the hook: the member's type
+// names the class that declares it last.
+template <class Member>
+constexpr bool overrides_hook(Member) {
+    return !std::is_same_v<Member, void (Component::*)()> &&
+           !std::is_same_v<Member, void (Component::*)(const Contact&)>;
+}
+
 template <class T>
 bool register_component(const char* name) {
     auto t = std::make_unique<ComponentType>();
@@ -382,6 +397,11 @@ bool register_component(const char* name) {
     t->make = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
     Schema<T> s(*t);
     if constexpr (requires { T::describe(s); }) T::describe(s);
+    t->frame_step = overrides_hook(&T::on_frame);
+    t->physics_hooks = (overrides_hook(&T::on_trigger_enter) ? ComponentType::kTriggerEnter : 0) |
+                       (overrides_hook(&T::on_trigger_stay) ? ComponentType::kTriggerStay : 0) |
+                       (overrides_hook(&T::on_trigger_exit) ? ComponentType::kTriggerExit : 0) |
+                       (overrides_hook(&T::on_collision) ? ComponentType::kCollision : 0);
     Registry::instance().add(std::move(t));
     return true;
 }
