@@ -362,17 +362,35 @@ void install_stop_signals(engine::Application& app) {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
 }
 
-int play_realtime(const Options& o) {
-    double seconds = 0;
-    if (o.args.size() > 2) {
+// The words of `play` (after "play"): at most one SECONDS among the window options
+// --record FILE and --headless, which the window commands read themselves. Checked before
+// any mode starts, so a bad SECONDS is one error line in a window as well as without.
+bool play_seconds(const std::vector<std::string>& args, double& seconds) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--headless") continue;
+        if (args[i] == "--record") {
+            ++i;
+            continue;
+        }
+        positional.push_back(args[i]);
+    }
+    seconds = 0;
+    if (positional.size() > 1) {
         std::cerr << "curbside play: expected at most one argument, SECONDS\n";
-        return 2;
+        return false;
     }
     std::string error;
-    if (o.args.size() == 2 && !parse_play_seconds(o.args[1], seconds, error)) {
+    if (positional.size() == 1 && !parse_play_seconds(positional[0], seconds, error)) {
         std::cerr << "curbside play: " << error << "\n";
-        return 2;
+        return false;
     }
+    return true;
+}
+
+int play_realtime(const Options& o) {
+    double seconds = 0;
+    if (!play_seconds(o.args, seconds)) return 2;
     std::string save = o.save.empty() ? engine::default_save_path() : o.save;
     auto rt = make_runtime(o, engine::RunMode::Game, save);
     install_stop_signals(rt->app());
@@ -393,6 +411,7 @@ app::WindowCommands window_commands(const Options& o) {
     app::WindowCommands c;
     c.make_game = [o](const std::string& save) {
         auto rt = make_runtime(o, engine::RunMode::Game, save);
+        install_stop_signals(rt->app());
         rt->app().set_browser(open_in_browser);
         signal(SIGCHLD, SIG_IGN);  // openers are not waited for; the system reaps them
         return rt;
@@ -417,7 +436,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest = o.args;
     bool headless = app::take_flag(rest, "--headless");
     if (rest.empty()) return headless ? play_demo(o) : app::play_default(window_commands(o));
-    if (rest[0] == "play") return app::play_command(window_commands(o), o.args);
+    if (rest[0] == "play") {
+        double seconds = 0;
+        if (!play_seconds(o.args, seconds)) return 2;
+        return app::play_command(window_commands(o), o.args);
+    }
     if (rest[0] == "replay") return app::replay_command(window_commands(o), o.args);
     if (rest[0] == "shot") return app::shot_command(window_commands(o), rest);
     const std::string& cmd = o.args[0];

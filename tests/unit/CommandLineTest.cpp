@@ -174,7 +174,7 @@ TEST_F(CommandLineTest, PlayRefusesSecondsThatAreNotAPositiveNumber) {
                   std::string("curbside play: SECONDS '") + c.seconds + "' " + c.reason + "\n");
         EXPECT_FALSE(fs::exists(save_));
     }
-    const Result extra = run({"--save", save_, "play", "1", "2"});
+    const Result extra = run({"--save", save_, "play", "1", "--headless", "2"});
     EXPECT_TRUE(extra.exited_with(2));
     EXPECT_EQ(extra.err, "curbside play: expected at most one argument, SECONDS\n");
 }
@@ -263,7 +263,7 @@ TEST_F(CommandLineTest, StopSignalsEndPlayWithTheSaveFlushed) {
         fs::remove(save_);
         fs::remove(save_ + "-wal");
         fs::remove(save_ + "-shm");
-        Process p({"--save", save_, "play"}, folder_);
+        Process p({"--save", save_, "play", "--headless"}, folder_);
         ASSERT_TRUE(p.wait_for_error_text("Loaded scene 'giris'")) << p.err();
         kill(p.pid(), sig);
         const int status = p.finish();
