@@ -5,6 +5,8 @@ packages=(g++ cmake make pkg-config libbox2d-dev nlohmann-json3-dev libsqlite3-d
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core xvfb xauth
   clang-16 libclang-rt-16-dev llvm-16)
+# The command-line tests count the system calls of a save dump.
+packages+=(strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,6 +3,9 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -104,6 +107,9 @@ bool parse_options(int argc, char** argv, Options& o) {
                     return false;
                 }
                 o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+            } else if (a == "--save" && v.empty()) {
+                std::cerr << "curbside: --save needs a file path, found ''\n";
+                return false;
             } else {
                 (a == "--save" ? o.save : a == "--data" ? o.data : o.log) = v;
             }
@@ -235,26 +241,51 @@ int list_components() {
     return 0;
 }
 
+// Checks the words after "save" before anything is opened: a mistyped command creates no
+// folder and no save file.
+bool check_save_arguments(const Options& o, std::string& error) {
+    const auto& a = o.args;
+    if (a.size() == 2 && a[1] == "dump") return true;
+    if (a.size() == 5 && a[1] == "set") {
+        engine::StoreValue value;
+        return engine::parse_save_value(a[2], a[3], a[4], value, error);
+    }
+    error = "usage: curbside save dump | curbside save set TYPE KEY VALUE";
+    return false;
+}
+
+// The dump can be large (a long string value); one buffered write instead of one per byte.
+int save_dump_command(engine::Store& store) {
+    std::cout << std::nounitbuf;
+    engine::save_dump(store, std::cout);
+    std::cout.flush();
+    std::cout << std::unitbuf;
+    return std::cout ? 0 : 1;
+}
+
 int save_command(const Options& o) {
+    std::string error;
+    if (!check_save_arguments(o, error)) {
+        std::cerr << (o.args.size() == 5 ? "curbside save set: " : "") << error << "\n";
+        return 2;
+    }
     std::string path = o.save.empty() ? engine::default_save_path() : o.save;
     engine::Runtime rt;
     engine::Store store;
-    if (!store.open(path, rt.log())) return 1;
-    if (o.args.size() == 2 && o.args[1] == "dump") {
-        engine::save_dump(store, std::cout);
-        return 0;
+    const bool opened = store.open(path, rt.log());
+    // A save that could be read but not written (a read-only file) still shows its values.
+    if (o.args[1] == "dump") return opened || store.loaded() ? save_dump_command(store) : 1;
+    if (!opened) {
+        std::cerr << "curbside save set: the value was not saved: " << path
+                  << " cannot be opened for writing\n";
+        return 1;
     }
-    if (o.args.size() == 5 && o.args[1] == "set") {
-        std::string error;
-        if (!engine::save_set(store, o.args[2], o.args[3], o.args[4], error)) {
-            std::cerr << "curbside save set: " << error << "\n";
-            return 2;
-        }
-        store.flush();
-        return 0;
+    engine::save_set(store, o.args[2], o.args[3], o.args[4], error);
+    if (!store.flush()) {
+        std::cerr << "curbside save set: the value was not saved to " << path << "\n";
+        return 1;
     }
-    std::cerr << "usage: curbside save dump | curbside save set TYPE KEY VALUE\n";
-    return 2;
+    return 0;
 }
 
 // The headless game: boot, then the bundled demo drives it like a player would. Its checks
@@ -294,9 +325,75 @@ void open_in_browser(const std::string& url) {
     posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ);
 }
 
+// SECONDS for play: a positive, finite number, checked like save set checks a number.
+bool parse_play_seconds(const std::string& text, double& seconds, std::string& error) {
+    std::string_view digits = text;
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+    const std::string quoted = "'" + text + "'";
+    if (result.ec == std::errc::result_out_of_range) {
+        error = "SECONDS " + quoted + " is out of range";
+        return false;
+    }
+    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
+        error = "SECONDS " + quoted + " is not a number";
+        return false;
+    }
+    if (!std::isfinite(seconds) || seconds <= 0) {
+        error = "SECONDS " + quoted + " must be a positive, finite number";
+        return false;
+    }
+    return true;
+}
+
+// Ctrl-C, a terminal closing and a polite kill end the game like its own Exit button: the
+// frame loop stops, on_quit runs and the store is flushed. Set by the handler only.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void on_stop_signal(int signal_number) { g_stop_signal = signal_number; }
+
+void install_stop_signals(engine::Application& app) {
+    app.set_quit_flag(&g_stop_signal);
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    // A second signal while the game is still shutting down ends it at once.
+    action.sa_flags = SA_RESETHAND;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+}
+
+// The words of `play` (after "play"): at most one SECONDS among the window options
+// --record FILE and --headless, which the window commands read themselves. Checked before
+// any mode starts, so a bad SECONDS is one error line in a window as well as without.
+bool play_seconds(const std::vector<std::string>& args, double& seconds) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--headless") continue;
+        if (args[i] == "--record") {
+            ++i;
+            continue;
+        }
+        positional.push_back(args[i]);
+    }
+    seconds = 0;
+    if (positional.size() > 1) {
+        std::cerr << "curbside play: expected at most one argument, SECONDS\n";
+        return false;
+    }
+    std::string error;
+    if (positional.size() == 1 && !parse_play_seconds(positional[0], seconds, error)) {
+        std::cerr << "curbside play: " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
 int play_realtime(const Options& o) {
+    double seconds = 0;
+    if (!play_seconds(o.args, seconds)) return 2;
     std::string save = o.save.empty() ? engine::default_save_path() : o.save;
     auto rt = make_runtime(o, engine::RunMode::Game, save);
+    install_stop_signals(rt->app());
     rt->log().set_capture(false);
     rt->app().set_browser(open_in_browser);
     signal(SIGCHLD, SIG_IGN);  // openers are not waited for; the system reaps them
@@ -305,7 +402,6 @@ int play_realtime(const Options& o) {
         std::cerr << errors << "\n";
         return 1;
     }
-    double seconds = o.args.size() > 1 ? std::stod(o.args[1]) : 0;
     rt->run_realtime(seconds);
     rt->shutdown();
     return 0;
@@ -315,6 +411,7 @@ app::WindowCommands window_commands(const Options& o) {
     app::WindowCommands c;
     c.make_game = [o](const std::string& save) {
         auto rt = make_runtime(o, engine::RunMode::Game, save);
+        install_stop_signals(rt->app());
         rt->app().set_browser(open_in_browser);
         signal(SIGCHLD, SIG_IGN);  // openers are not waited for; the system reaps them
         return rt;
@@ -339,7 +436,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest = o.args;
     bool headless = app::take_flag(rest, "--headless");
     if (rest.empty()) return headless ? play_demo(o) : app::play_default(window_commands(o));
-    if (rest[0] == "play") return app::play_command(window_commands(o), o.args);
+    if (rest[0] == "play") {
+        double seconds = 0;
+        if (!play_seconds(o.args, seconds)) return 2;
+        return app::play_command(window_commands(o), o.args);
+    }
     if (rest[0] == "replay") return app::replay_command(window_commands(o), o.args);
     if (rest[0] == "shot") return app::shot_command(window_commands(o), rest);
     const std::string& cmd = o.args[0];

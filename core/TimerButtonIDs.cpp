@@ -12,7 +12,8 @@ std::optional<std::string> engine::FieldTraits<TimerButtonIDs>::check(const json
     if (j.is_number_integer() && j.get<long long>() >= 0 &&
         j.get<long long>() < static_cast<long long>(kTimerButtonNames.size()))
         return std::nullopt;
-    return "expected a rental slot (kirala1 .. kuruyukkirala5, or 0 to 19), found " + j.dump();
+    return "expected a rental slot (kirala1 .. kuruyukkirala5, or 0 to 19), found " +
+           engine::json_excerpt(j);
 }
 
 TimerButtonIDs engine::FieldTraits<TimerButtonIDs>::read(const json& j, const LoadContext&) {

@@ -1,5 +1,6 @@
 // The application around the game: quitting, the browser, device settings.
 #pragma once
+#include <csignal>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,7 +16,11 @@ class Application {
     explicit Application(Log& log) : log_(log) {}
 
     void quit() { quit_requested_ = true; }
-    bool quit_requested() const { return quit_requested_; }
+    // Whether the game asked to quit, or the outside flag (see set_quit_flag) is set.
+    bool quit_requested() const { return quit_requested_ || (quit_flag_ && *quit_flag_ != 0); }
+    // A flag that a signal handler sets to end the game through the usual quit path; the
+    // application only reads it. It must outlive the application.
+    void set_quit_flag(const volatile std::sig_atomic_t* flag) { quit_flag_ = flag; }
 
     // Opens an http or https address in the browser; any other scheme is refused with a
     // log line. Returns whether it was handed on.
@@ -44,6 +49,7 @@ class Application {
   private:
     Log& log_;
     bool quit_requested_ = false;
+    const volatile std::sig_atomic_t* quit_flag_ = nullptr;
     std::vector<std::string> opened_;
     std::function<void(const std::string&)> browser_;
     std::map<std::string, std::string, std::less<>> settings_;

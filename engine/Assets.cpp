@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/JsonText.hpp"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -53,18 +55,21 @@ void Assets::add_template(std::string n, nlohmann::json tree, std::string file) 
 
 namespace {
 bool read_json(const fs::path& p, nlohmann::json& out, std::string& errors) {
-    std::ifstream in(p);
-    if (!in) {
-        errors += p.string() + ": cannot be read\n";
-        return false;
-    }
-    try {
-        out = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        errors += p.string() + ": not valid JSON: " + e.what() + "\n";
-        return false;
-    }
-    return true;
+    std::string error;
+    if (read_json_file(p.string(), out, error)) return true;
+    errors += error + "\n";
+    return false;
+}
+
+// A list (or object) member of assets.json; absent is empty, another type is an error.
+nlohmann::json member(const nlohmann::json& a, const char* name, bool list, const std::string& f,
+                      std::string& errors) {
+    auto it = a.find(name);
+    if (it == a.end()) return list ? nlohmann::json::array() : nlohmann::json::object();
+    if (list ? it->is_array() : it->is_object()) return *it;
+    errors += f + ": " + name + ": expected " + (list ? "a list of names" : "an object") +
+              ", found " + json_excerpt(*it) + "\n";
+    return list ? nlohmann::json::array() : nlohmann::json::object();
 }
 
 bool read_colour(const nlohmann::json& j, Color& c) {
@@ -82,22 +87,29 @@ bool Assets::load(const std::string& scenes_folder, std::string& errors) {
     fs::path root(scenes_folder);
     fs::path assets_file = root / "assets.json";
     nlohmann::json a;
-    if (fs::exists(assets_file) && read_json(assets_file, a, errors)) {
+    std::error_code status;
+    if (fs::exists(assets_file, status) && read_json(assets_file, a, errors)) {
         std::string f = assets_file.string();
-        const nlohmann::json clips = a.value("clips", nlohmann::json::array());
-        const nlohmann::json sprites = a.value("sprites", nlohmann::json::array());
-        const nlohmann::json materials = a.value("materials", nlohmann::json::object());
+        if (!a.is_object()) {
+            errors += f +
+                      ": expected an object of \"clips\", \"sprites\" and \"materials\", found " +
+                      json_excerpt(a) + "\n";
+            a = nlohmann::json::object();
+        }
+        const nlohmann::json clips = member(a, "clips", true, f, errors);
+        const nlohmann::json sprites = member(a, "sprites", true, f, errors);
+        const nlohmann::json materials = member(a, "materials", false, f, errors);
         for (const auto& c : clips) {
             if (c.is_string())
                 add_clip(c.get<std::string>());
             else
-                errors += f + ": clips: expected names, found " + c.dump() + "\n";
+                errors += f + ": clips: expected names, found " + json_excerpt(c) + "\n";
         }
         for (const auto& s : sprites) {
             if (s.is_string())
                 add_sprite(s.get<std::string>());
             else
-                errors += f + ": sprites: expected names, found " + s.dump() + "\n";
+                errors += f + ": sprites: expected names, found " + json_excerpt(s) + "\n";
         }
         for (const auto& [name, m] : materials.items()) {
             add_material(name);
@@ -122,7 +134,7 @@ bool Assets::load(const std::string& scenes_folder, std::string& errors) {
         }
     }
     fs::path tdir = root / "templates";
-    if (fs::is_directory(tdir)) {
+    if (fs::is_directory(tdir, status)) {
         std::vector<fs::path> files;
         for (const auto& e : fs::directory_iterator(tdir))
             if (e.path().extension() == ".json") files.push_back(e.path());
@@ -134,7 +146,15 @@ bool Assets::load(const std::string& scenes_folder, std::string& errors) {
                 errors += p.string() + ": a template needs a \"root\" object\n";
                 continue;
             }
-            std::string name = t.value("name", p.stem().string());
+            std::string name = p.stem().string();
+            if (auto n = t.find("name"); n != t.end()) {
+                if (!n->is_string()) {
+                    errors +=
+                        p.string() + ": name: expected a string, found " + json_excerpt(*n) + "\n";
+                    continue;
+                }
+                name = n->get<std::string>();
+            }
             add_template(name, t["root"], p.string());
         }
     }

@@ -1254,13 +1254,17 @@ bool CircleCollider::contains(Vec3 p) const {
 void BoxCollider::describe(Schema<BoxCollider>& s) {
     s.field<bool>("isTrigger", &BoxCollider::isTrigger)
         .field<Vec3>("center", &BoxCollider::center)
-        .field("size", &BoxCollider::size);
+        .within(kWorldLimit)
+        .field("size", &BoxCollider::size)
+        .within(kWorldLimit);
 }
 
 void CircleCollider::describe(Schema<CircleCollider>& s) {
     s.field<bool>("isTrigger", &CircleCollider::isTrigger)
         .field<Vec3>("center", &CircleCollider::center)
-        .field("radius", &CircleCollider::radius);
+        .within(kWorldLimit)
+        .field("radius", &CircleCollider::radius)
+        .within(kWorldLimit);
 }
 
 void Rigidbody::on_enable() { object().runtime().physics().add_body(*this); }

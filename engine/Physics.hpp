@@ -16,6 +16,10 @@ namespace engine {
 class Runtime;
 class Rigidbody;
 
+// Positions and sizes, in metres, that single-precision shapes still resolve to the smallest
+// collider; the loader refuses colliders and objects beyond.
+constexpr float kWorldLimit = 10000;
+
 class Collider : public Component {
   public:
     bool isTrigger = false;

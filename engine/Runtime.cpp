@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "engine/JsonText.hpp"
 #include "engine/Physics.hpp"
 #include "engine/Scheduler.hpp"
 
@@ -28,23 +29,34 @@ Runtime::~Runtime() {
 
 // --- project and scenes ------------------------------------------------------------------
 
+namespace {
+// {"scenes": ["name", ...]} into names; false, with names untouched, for any other shape.
+bool read_build_list(const json& j, std::vector<std::string>& names) {
+    auto scenes = j.is_object() ? j.find("scenes") : j.end();
+    if (!j.is_object() || scenes == j.end() || !scenes->is_array()) return false;
+    std::vector<std::string> read;
+    for (const auto& s : *scenes) {
+        if (!s.is_string()) return false;
+        read.push_back(s.get<std::string>());
+    }
+    names = std::move(read);
+    return true;
+}
+}  // namespace
+
 bool Runtime::load_project() {
     std::string errors;
     bool ok = assets_.load(scenes_folder_, errors);
     fs::path build = fs::path(scenes_folder_) / "build.json";
-    std::ifstream in(build);
-    if (!in) {
-        errors += build.string() + ": cannot be read\n";
+    json j;
+    std::string error;
+    if (!read_json_file(build.string(), j, error)) {
+        errors += error + "\n";
         ok = false;
-    } else {
-        try {
-            json j = json::parse(in);
-            build_list_.clear();
-            for (const auto& s : j.at("scenes")) build_list_.push_back(s.get<std::string>());
-        } catch (const std::exception& e) {
-            errors += build.string() + ": expected {\"scenes\": [names]}: " + e.what() + "\n";
-            ok = false;
-        }
+    } else if (!read_build_list(j, build_list_)) {
+        errors +=
+            build.string() + ": expected {\"scenes\": [names]}, found " + json_excerpt(j) + "\n";
+        ok = false;
     }
     if (!ok) log_.error(errors.substr(0, errors.empty() ? 0 : errors.size() - 1));
     return ok;
@@ -99,18 +111,8 @@ bool Runtime::load_scene_now(std::string_view name, std::string& errors) {
 
 bool Runtime::load_scene_file_now(const std::string& path, std::string_view name,
                                   std::string& errors) {
-    std::ifstream in(path);
-    if (!in) {
-        errors = path + ": cannot be read";
-        return false;
-    }
     json j;
-    try {
-        j = json::parse(in);
-    } catch (const json::parse_error& e) {
-        errors = path + ": not valid JSON: " + e.what();
-        return false;
-    }
+    if (!read_json_file(path, j, errors)) return false;
     return load_scene_json_now(j, name, errors, path);
 }
 

@@ -28,9 +28,19 @@ std::string home_folder() {
     return account && account->pw_dir ? account->pw_dir : "";
 }
 
+bool needs_escape(char c, bool is_key) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\\' || byte < 0x20 || byte == 0x7f || (is_key && c == ' ');
+}
+
 void escape(std::string_view text, bool is_key, std::ostream& out) {
     static constexpr char kHex[] = "0123456789abcdef";
-    for (char c : text) {
+    std::size_t plain = 0;  // start of the run of bytes written as they are
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!needs_escape(c, is_key)) continue;
+        out.write(text.data() + plain, static_cast<std::streamsize>(i - plain));
+        plain = i + 1;
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\\') {
             out << "\\\\";
@@ -40,12 +50,11 @@ void escape(std::string_view text, bool is_key, std::ostream& out) {
             out << "\\r";
         } else if (c == '\t') {
             out << "\\t";
-        } else if (byte < 0x20 || byte == 0x7f || (is_key && c == ' ')) {
-            out << "\\x" << kHex[byte >> 4] << kHex[byte & 0xf];
         } else {
-            out << c;
+            out << "\\x" << kHex[byte >> 4] << kHex[byte & 0xf];
         }
     }
+    out.write(text.data() + plain, static_cast<std::streamsize>(text.size() - plain));
 }
 
 void write_value(const StoreValue& value, std::ostream& out) {
@@ -123,8 +132,8 @@ void save_dump(const Store& store, std::ostream& out) {
     }
 }
 
-bool save_set(Store& store, std::string_view type, std::string_view key, std::string_view value,
-              std::string& error) {
+bool parse_save_value(std::string_view type, std::string_view key, std::string_view value,
+                      StoreValue& out, std::string& error) {
     if (key.empty()) {
         error = "the key is empty";
         return false;
@@ -132,21 +141,35 @@ bool save_set(Store& store, std::string_view type, std::string_view key, std::st
     if (type == "int") {
         std::int32_t number = 0;
         if (!parse_int(value, number, error)) return false;
-        store.set_int(key, number);
+        out = number;
         return true;
     }
     if (type == "float") {
         float number = 0.0f;
         if (!parse_float(value, number, error)) return false;
-        store.set_float(key, number);
+        out = number;
         return true;
     }
     if (type == "string") {
-        store.set_string(key, value);
+        out = std::string(value);
         return true;
     }
     error = "unknown type " + quoted(type) + " (expected int, float or string)";
     return false;
+}
+
+bool save_set(Store& store, std::string_view type, std::string_view key, std::string_view value,
+              std::string& error) {
+    StoreValue parsed;
+    if (!parse_save_value(type, key, value, parsed, error)) return false;
+    if (const auto* number = std::get_if<std::int32_t>(&parsed)) {
+        store.set_int(key, *number);
+    } else if (const auto* number = std::get_if<float>(&parsed)) {
+        store.set_float(key, *number);
+    } else {
+        store.set_string(key, std::get<std::string>(parsed));
+    }
+    return true;
 }
 
 }  // namespace engine

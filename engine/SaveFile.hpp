@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+#include "engine/Store.hpp"
 
-class Store;
+namespace engine {
 
 // The save file's path: $CURBSIDE_SAVE if set, else $XDG_DATA_HOME/curbside/save.db, else
 // $HOME/.local/share/curbside/save.db. Creates nothing; Store::open makes the folder.
@@ -22,6 +22,10 @@ void save_dump(const Store& store, std::ostream& out);
 // Writes one value given as text: type is int, float or string; an int must be a 32-bit
 // integer, a float a finite number, the key non-empty. On a bad argument nothing is
 // written and error names the problem. The caller flushes.
+// Reads one value given as text, by the same rules as save_set, without writing it.
+bool parse_save_value(std::string_view type, std::string_view key, std::string_view value,
+                      StoreValue& out, std::string& error);
+
 bool save_set(Store& store, std::string_view type, std::string_view key, std::string_view value,
               std::string& error);
 

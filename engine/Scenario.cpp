@@ -10,6 +10,7 @@
 #include <map>
 #include <type_traits>
 
+#include "engine/JsonText.hpp"
 #include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Schema.hpp"
@@ -306,7 +307,14 @@ struct ScenarioBuiltins {
         if (auto e = float_arg(a[0], "the time", s); e.kind != Outcome::Ok) return e;
         if (s < 0) return error("the time must not be negative");
         // The small margin keeps 1 second at 50 frames despite the rounding of s / 0.02.
-        int n = static_cast<int>(std::ceil(s / kDefaultDt - 1e-6));
+        const double frames = std::ceil(s / kDefaultDt - 1e-6);
+        constexpr auto kMostFrames = std::numeric_limits<std::int32_t>::max();
+        if (frames > kMostFrames)
+            return error("the time must be at most " +
+                         std::to_string(static_cast<long long>(kMostFrames * kDefaultDt)) +
+                         " seconds (" + std::to_string(kMostFrames) + " frames), found " +
+                         quote(a[0]));
+        int n = static_cast<int>(frames);
         r.run_frames(std::max(n, 0), static_cast<float>(kDefaultDt));
         return ok();
     }
@@ -426,8 +434,9 @@ struct ScenarioBuiltins {
     // reads as JSON (numbers, true, [1, 2], null) and a string otherwise.
     static json set_value_json(const std::string& s, bool quoted) {
         if (quoted) return json(s);
-        json j = json::parse(s, nullptr, false);
-        return j.is_discarded() ? json(s) : j;
+        json j;
+        std::string not_json;
+        return parse_json_text(s, j, not_json) ? j : json(s);
     }
 
     static Outcome set(ScenarioRunner& r, const Args& a) {
@@ -802,6 +811,12 @@ bool ScenarioRunner::run_file(const std::string& path) {
     file_ = path;
     line_ = 0;
     tap_ups_.clear();
+    std::error_code status;
+    if (std::filesystem::is_directory(path, status)) {
+        ++failed_;
+        out_ << path << ": error: is a folder, expected a scenario file\n";
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         ++failed_;

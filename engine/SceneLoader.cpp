@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "engine/JsonText.hpp"
+#include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 
 namespace engine {
@@ -43,6 +45,12 @@ class Expander {
         errors_ += file + ": object " + (where.empty() ? "(root)" : where) + ": " + what + "\n";
     }
 
+    // An object's "name" where it is a string; anything else is reported by read_header.
+    static std::string name_of(const json& j, const std::string& fallback) {
+        auto it = j.find("name");
+        return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
+    }
+
     static bool vec(const json& j, Vec3& out) {
         if (!j.is_array() || j.size() != 3) return false;
         for (const auto& e : j)
@@ -56,7 +64,7 @@ class Expander {
     void expand(const json& j, Node& node, const std::string& file, const std::string& parent_where,
                 const std::string& parent_key, const std::string& scope, int depth) {
         if (!j.is_object()) {
-            error(file, parent_where, "expected an object, found " + j.dump());
+            error(file, parent_where, "expected an object, found " + json_excerpt(j));
             return;
         }
         if (depth > 32) {
@@ -71,17 +79,17 @@ class Expander {
         if (j.contains("template")) {
             if (!j["template"].is_string() ||
                 !assets_.template_tree(j["template"].get<std::string>())) {
-                error(file, where, "no template " + j["template"].dump());
+                error(file, where, "no template " + json_excerpt(j["template"]));
                 return;
             }
             std::string tname = j["template"];
             const json& troot = *assets_.template_tree(tname);
-            if (name.empty()) name = troot.value("name", tname);
+            const std::string root_name = name_of(troot, tname);
+            if (name.empty()) name = root_name;
             where = parent_where.empty() ? name : parent_where + "/" + name;
             std::string key = parent_key.empty() ? name : parent_key + "/" + name;
             // The template's own tree, with this instance's key as its scope.
-            expand_body(troot, node, assets_.template_file(tname), troot.value("name", tname), key,
-                        key, depth + 1);
+            expand_body(troot, node, assets_.template_file(tname), root_name, key, key, depth + 1);
             node.name = name;
             node.key = key;
             node.scope = key;
@@ -110,7 +118,7 @@ class Expander {
             error(file, where, "expected an object");
             return;
         }
-        node.name = j.value("name", where);
+        node.name = name_of(j, where);
         node.key = key;
         node.scope = scope;
         node.file = file;
@@ -123,6 +131,8 @@ class Expander {
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!kObjectKeys.count(it.key()))
                 error(file, where, "unknown key \"" + it.key() + "\"");
+        if (j.contains("name") && !j["name"].is_string())
+            error(file, where, "name: expected a string, found " + json_excerpt(j["name"]));
         if (j.contains("tag")) {
             if (j["tag"].is_string())
                 node.tag = j["tag"];
@@ -137,6 +147,9 @@ class Expander {
         }
         if (j.contains("position") && !vec(j["position"], node.position))
             error(file, where, "position: expected [x, y, z]");
+        else if (j.contains("position"))
+            if (auto e = check_within(j["position"], kWorldLimit))
+                error(file, where, "position: " + *e);
         if (j.contains("rotation") && !vec(j["rotation"], node.rotation))
             error(file, where, "rotation: expected [x, y, z] in degrees");
         if (j.contains("scale") && !vec(j["scale"], node.scale))

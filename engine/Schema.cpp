@@ -130,15 +130,26 @@ HandlerArg read_arg(ArgKind k, const json& j, const LoadContext& ctx) {
     return {};
 }
 
+std::optional<std::string> check_within(const json& j, float limit) {
+    auto inside = [&](const json& e) {
+        return !e.is_number() || std::fabs(e.get<double>()) <= static_cast<double>(limit);
+    };
+    bool ok = j.is_array() ? std::all_of(j.begin(), j.end(), inside) : inside(j);
+    if (ok) return std::nullopt;
+    const std::string range = number_text(-limit) + " to " + number_text(limit);
+    return "expected " + std::string(j.is_array() ? "numbers" : "a number") + " from " + range +
+           " (the world's range), found " + json_excerpt(j);
+}
+
 // --- vectors and colours ---
 
 std::optional<std::string> FieldTraits<Vec3>::check(const json& j, const LoadContext&) {
     if (j.is_array() && (j.size() == 2 || j.size() == 3)) {
         for (const auto& e : j)
-            if (!e.is_number()) return "expected numbers in the vector, found " + j.dump();
+            if (!e.is_number()) return "expected numbers in the vector, found " + json_excerpt(j);
         return std::nullopt;
     }
-    return "expected a vector [x, y, z], found " + j.dump();
+    return "expected a vector [x, y, z], found " + json_excerpt(j);
 }
 
 Vec3 FieldTraits<Vec3>::read(const json& j, const LoadContext&) {
@@ -176,10 +187,10 @@ std::optional<std::string> FieldTraits<Color>::check(const json& j, const LoadCo
     if (j.is_string() && parse_hex_colour(j.get<std::string>(), c)) return std::nullopt;
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         for (const auto& e : j)
-            if (!e.is_number()) return "expected numbers in the colour, found " + j.dump();
+            if (!e.is_number()) return "expected numbers in the colour, found " + json_excerpt(j);
         return std::nullopt;
     }
-    return "expected a colour \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a], found " + j.dump();
+    return "expected a colour \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a], found " + json_excerpt(j);
 }
 
 Color FieldTraits<Color>::read(const json& j, const LoadContext&) {
@@ -200,7 +211,7 @@ std::string FieldTraits<Color>::text(const Color& v) {
 // --- references ---
 
 std::optional<std::string> FieldTraits<ObjectRef>::check(const json& j, const LoadContext& ctx) {
-    if (!j.is_string()) return "expected an object path, found " + j.dump();
+    if (!j.is_string()) return "expected an object path, found " + json_excerpt(j);
     if (!ctx.object_types(j.get<std::string>()))
         return "no object at \"" + j.get<std::string>() + "\"";
     return std::nullopt;
@@ -218,7 +229,7 @@ std::string FieldTraits<ObjectRef>::text(const ObjectRef& v) {
 std::optional<std::string> check_component_ref(const json& j, const LoadContext& ctx,
                                                const std::string& wanted,
                                                const std::function<bool(const Component&)>& is) {
-    if (!j.is_string()) return "expected an object path, found " + j.dump();
+    if (!j.is_string()) return "expected an object path, found " + json_excerpt(j);
     const auto* types = ctx.object_types(j.get<std::string>());
     if (!types) return "no object at \"" + j.get<std::string>() + "\"";
     for (const auto* t : *types)
@@ -238,7 +249,7 @@ std::shared_ptr<Component> read_component_ref(const json& j, const LoadContext& 
 std::string component_ref_text(const Component* c) { return c ? c->object().path() : ""; }
 
 std::optional<std::string> FieldTraits<TemplateRef>::check(const json& j, const LoadContext& ctx) {
-    if (!j.is_string()) return "expected a template name, found " + j.dump();
+    if (!j.is_string()) return "expected a template name, found " + json_excerpt(j);
     if (!ctx.assets().template_tree(j.get<std::string>()))
         return "no template \"" + j.get<std::string>() + "\"";
     return std::nullopt;
@@ -249,7 +260,7 @@ TemplateRef FieldTraits<TemplateRef>::read(const json& j, const LoadContext&) {
 }
 
 std::optional<std::string> FieldTraits<Clip>::check(const json& j, const LoadContext& ctx) {
-    if (!j.is_string()) return "expected a clip name, found " + j.dump();
+    if (!j.is_string()) return "expected a clip name, found " + json_excerpt(j);
     if (!ctx.assets().has_clip(j.get<std::string>()))
         return "no clip \"" + j.get<std::string>() + "\"";
     return std::nullopt;
@@ -258,7 +269,7 @@ std::optional<std::string> FieldTraits<Clip>::check(const json& j, const LoadCon
 Clip FieldTraits<Clip>::read(const json& j, const LoadContext&) { return {j.get<std::string>()}; }
 
 std::optional<std::string> FieldTraits<Sprite>::check(const json& j, const LoadContext& ctx) {
-    if (!j.is_string()) return "expected a sprite name, found " + j.dump();
+    if (!j.is_string()) return "expected a sprite name, found " + json_excerpt(j);
     if (!ctx.assets().has_sprite(j.get<std::string>()))
         return "no sprite \"" + j.get<std::string>() + "\"";
     return std::nullopt;
@@ -269,7 +280,7 @@ Sprite FieldTraits<Sprite>::read(const json& j, const LoadContext&) {
 }
 
 std::optional<std::string> FieldTraits<MaterialRef>::check(const json& j, const LoadContext& ctx) {
-    if (!j.is_string()) return "expected a material name, found " + j.dump();
+    if (!j.is_string()) return "expected a material name, found " + json_excerpt(j);
     if (!ctx.assets().material(j.get<std::string>()))
         return "no material \"" + j.get<std::string>() + "\"";
     return std::nullopt;
@@ -283,7 +294,8 @@ MaterialRef FieldTraits<MaterialRef>::read(const json& j, const LoadContext& ctx
 
 std::optional<std::string> FieldTraits<Binding>::check(const json& j, const LoadContext& ctx) {
     if (!j.is_object())
-        return "expected {\"target\", \"component\", \"handler\", \"arg\"}, found " + j.dump();
+        return "expected {\"target\", \"component\", \"handler\", \"arg\"}, found " +
+               json_excerpt(j);
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "target" && it.key() != "component" && it.key() != "handler" &&
             it.key() != "arg")
@@ -302,7 +314,7 @@ std::optional<std::string> FieldTraits<Binding>::check(const json& j, const Load
             return "a GameObject binding's handler is \"SetActive\", found \"" + handler + "\"";
         json arg = j.contains("arg") ? j["arg"] : json();
         if (arg.is_null() || arg.is_boolean()) return std::nullopt;
-        return "GameObject.SetActive argument: expected true or false, found " + arg.dump();
+        return "GameObject.SetActive argument: expected true or false, found " + json_excerpt(arg);
     }
     const ComponentType* type = Registry::instance().find(comp);
     if (!type) return "unknown component type \"" + comp + "\"";

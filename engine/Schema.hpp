@@ -29,6 +29,7 @@
 
 #include "engine/Assets.hpp"
 #include "engine/Component.hpp"
+#include "engine/JsonText.hpp"
 #include "engine/Math.hpp"
 #include "engine/Refs.hpp"
 
@@ -132,6 +133,9 @@ struct FieldTraits;
 
 std::string number_text(float f);
 
+// Whether a number, or every number of a list, lies within -limit .. limit.
+std::optional<std::string> check_within(const json& j, float limit);
+
 template <>
 struct FieldTraits<int> {
     static std::string name() { return "int"; }
@@ -140,7 +144,7 @@ struct FieldTraits<int> {
         if (j.is_number_float() &&
             j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>())))
             return std::nullopt;
-        return "expected an integer, found " + j.dump();
+        return "expected an integer, found " + json_excerpt(j);
     }
     static int read(const json& j, const LoadContext&) { return static_cast<int>(j.get<double>()); }
     static std::string text(const int& v) { return std::to_string(v); }
@@ -165,7 +169,7 @@ struct FieldTraits<float> {
     static std::string name() { return "float"; }
     static std::optional<std::string> check(const json& j, const LoadContext&) {
         if (j.is_number()) return std::nullopt;
-        return "expected a number, found " + j.dump();
+        return "expected a number, found " + json_excerpt(j);
     }
     static float read(const json& j, const LoadContext&) { return j.get<float>(); }
     static std::string text(const float& v) { return number_text(v); }
@@ -177,7 +181,7 @@ struct FieldTraits<bool> {
     static std::string name() { return "bool"; }
     static std::optional<std::string> check(const json& j, const LoadContext&) {
         if (j.is_boolean()) return std::nullopt;
-        return "expected true or false, found " + j.dump();
+        return "expected true or false, found " + json_excerpt(j);
     }
     static bool read(const json& j, const LoadContext&) { return j.get<bool>(); }
     static std::string text(const bool& v) { return v ? "true" : "false"; }
@@ -189,7 +193,7 @@ struct FieldTraits<std::string> {
     static std::string name() { return "string"; }
     static std::optional<std::string> check(const json& j, const LoadContext&) {
         if (j.is_string()) return std::nullopt;
-        return "expected a string, found " + j.dump();
+        return "expected a string, found " + json_excerpt(j);
     }
     static std::string read(const json& j, const LoadContext&) { return j.get<std::string>(); }
     static std::string text(const std::string& v) { return v; }
@@ -301,7 +305,7 @@ template <class E>
 struct FieldTraits<std::vector<E>> {
     static std::string name() { return "list<" + FieldTraits<E>::name() + ">"; }
     static std::optional<std::string> check(const json& j, const LoadContext& ctx) {
-        if (!j.is_array()) return "expected a list, found " + j.dump();
+        if (!j.is_array()) return "expected a list, found " + json_excerpt(j);
         for (std::size_t i = 0; i < j.size(); ++i) {
             if (j[i].is_null()) continue;
             if (auto e = FieldTraits<E>::check(j[i], ctx))
@@ -380,6 +384,18 @@ class Schema {
     }
     Schema& handler(std::string name, void (T::*fn)(ObjectRef)) {
         return one<ObjectRef>(std::move(name), ArgKind::Object, fn);
+    }
+
+    // Limits the numbers of the field just described (each coordinate of a vector) to
+    // -limit .. limit; the error names the range.
+    Schema& within(float limit) {
+        FieldInfo& f = t_.fields.back();
+        f.check = [check = std::move(f.check), limit](
+                      const json& j, const LoadContext& ctx) -> std::optional<std::string> {
+            if (auto e = check(j, ctx)) return e;
+            return check_within(j, limit);
+        };
+        return *this;
     }
 
   private:

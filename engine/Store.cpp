@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -218,7 +219,9 @@ bool configure(sqlite3* db) {
     return exec(db, "PRAGMA synchronous=FULL");
 }
 
-bool create_schema(sqlite3* db) {
+// Returns an empty string, or why the schema could not be made (read before the rollback,
+// which would replace the message with its own).
+std::string create_schema(sqlite3* db) {
     const std::string sql =
         "BEGIN IMMEDIATE;"
         "CREATE TABLE IF NOT EXISTS store("
@@ -226,9 +229,10 @@ bool create_schema(sqlite3* db) {
         "PRAGMA application_id=" +
         std::to_string(kApplicationId) + ";PRAGMA user_version=" + std::to_string(kFormatVersion) +
         ";COMMIT;";
-    if (exec(db, sql.c_str())) return true;
-    exec(db, "ROLLBACK");
-    return false;
+    if (exec(db, sql.c_str())) return {};
+    std::string reason = sqlite3_errmsg(db);
+    if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
+    return reason;
 }
 
 // Anything but an empty file or an SQLite header is refused before SQLite sees it: SQLite
@@ -243,6 +247,49 @@ bool has_foreign_header(const std::string& path) {
     return got > 0 && (got < sizeof header || std::memcmp(header, kMagic, sizeof kMagic) != 0);
 }
 
+// The path as an SQLite URI with the given query ("file:/a%20b/save.db?immutable=1").
+std::string file_uri(const std::string& path, const char* query) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = std::isalnum(byte) || c == '/' || c == '.' || c == '-' || c == '_';
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xf];
+        }
+    }
+    return uri + "?" + query;
+}
+
+Opened inspect_with(const std::string& name, int flags, bool& fresh) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    DbHandle handle(raw);
+    if (rc != SQLITE_OK) return failed(handle ? sqlite3_errmsg(handle.get()) : "out of memory");
+    sqlite3_busy_timeout(handle.get(), 1000);
+    return inspect(handle.get(), fresh);
+}
+
+// Looks at an existing file through a read-only connection: a read-only connection never
+// checkpoints a foreign database's -wal into it, nor deletes the -wal when it closes.
+Opened inspect_read_only(const std::string& path, bool& fresh) {
+    Opened result = inspect_with(path, SQLITE_OPEN_READONLY, fresh);
+    if (result.status != OpenStatus::Failed) return result;
+    // A WAL file in a folder we may not write to cannot get its -wal made. With no -wal
+    // beside it the file alone holds everything, so it can be read as unchanging.
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path + "-wal", error)))
+        return result;
+    Opened unchanging =
+        inspect_with(file_uri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, fresh);
+    if (unchanging.status == OpenStatus::Failed) return result;
+    return unchanging;
+}
+
 Opened open_save(const std::string& path) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code error;
@@ -250,8 +297,17 @@ Opened open_save(const std::string& path) {
     if (error) return failed("cannot create folder " + folder.string() + ": " + error.message());
 
     std::error_code status;
-    if (std::filesystem::is_regular_file(path, status) && has_foreign_header(path)) {
-        return not_a_save("not an SQLite database");
+    const bool existing = std::filesystem::is_regular_file(path, status);
+    if (existing && has_foreign_header(path)) return not_a_save("not an SQLite database");
+
+    // A missing file is fresh; anything else is inspected before we may write to it.
+    bool fresh = !existing;
+    Opened result;
+    result.status = OpenStatus::Ok;
+    result.readable = true;
+    if (existing) {
+        result = inspect_read_only(path, fresh);
+        if (result.status != OpenStatus::Ok) return result;
     }
 
     sqlite3* raw = nullptr;
@@ -263,18 +319,19 @@ Opened open_save(const std::string& path) {
     // A second process (or a save tool) holding the file briefly should delay, not fail, us.
     sqlite3_busy_timeout(db, 1000);
 
-    bool fresh = false;
-    Opened result = inspect(db, fresh);
-    if (result.status != OpenStatus::Ok) return result;
     if (sqlite3_db_readonly(db, "main") == 1) {
         result.status = OpenStatus::Failed;
         result.reason = "the file is read-only";
         return result;
     }
-    if (!configure(db) || (fresh && !create_schema(db))) {
-        Opened problem = sqlite_problem(db);
+    std::string setup_problem;
+    if (!configure(db))
+        setup_problem = sqlite3_errmsg(db);
+    else if (fresh)
+        setup_problem = create_schema(db);
+    if (!setup_problem.empty()) {
         // Setting up a file just checked as sound cannot prove it broken.
-        problem.status = OpenStatus::Failed;
+        Opened problem = failed(std::move(setup_problem));
         problem.readable = result.readable;
         problem.rows = std::move(result.rows);
         return problem;
@@ -397,6 +454,7 @@ bool Store::open(const std::string& path, Log& log) {
         db_.reset();
     }
     path_.clear();
+    loaded_ = false;
     log_ = &log;
 
     Opened opened = open_save(path);
@@ -427,6 +485,7 @@ bool Store::open(const std::string& path, Log& log) {
             }
         }
         values_ = std::move(opened.rows);
+        loaded_ = true;
     }
     if (opened.status != OpenStatus::Ok) {
         log.error("cannot open save file " + path + ": " + opened.reason +
@@ -494,9 +553,10 @@ void Store::delete_all() {
     cleared_ = true;
 }
 
-void Store::flush() {
-    commit_pending();
+bool Store::flush() {
+    const bool committed = commit_pending();
     ++flush_count_;
+    return committed && db_ != nullptr;
 }
 
 bool Store::commit_pending() {

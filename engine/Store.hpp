@@ -34,6 +34,9 @@ class Store {
     bool open(const std::string& path, Log& log);
     // The open database's path; empty while the store lives in memory only.
     const std::string& path() const { return path_; }
+    // Whether the last open read the file's values, even where it cannot write them (a
+    // read-only save).
+    bool loaded() const { return loaded_; }
 
     std::int32_t get_int(std::string_view key) const;
     float get_float(std::string_view key) const;
@@ -46,8 +49,9 @@ class Store {
     void delete_all();
 
     // Commits pending writes in one transaction. Without a database this does nothing. A
-    // failed commit is logged and its changes stay pending for the next flush.
-    void flush();
+    // failed commit is logged and its changes stay pending for the next flush. Returns
+    // whether every change so far is in the file (false without a database).
+    bool flush();
     // Whether changes wait for a flush: not flushed yet, a failed commit, or no database.
     bool has_pending() const { return pending(); }
     // Number of flushes so far (tests check that a component flushes where it must).
@@ -67,6 +71,7 @@ class Store {
     bool cleared_ = false;
     int flush_count_ = 0;
     std::string path_;
+    bool loaded_ = false;
     Log* log_ = nullptr;
     // Only the first of a run of failed commits is logged.
     bool commit_failing_ = false;

@@ -21,7 +21,7 @@ std::optional<std::string> engine::FieldTraits<ItemType>::check(const json& j, c
         return std::nullopt;
     return "expected an item kind (Ring, Horn, Guard, Roof, Exhaust, skin, sofor or 0 to 6), "
            "found " +
-           j.dump();
+           engine::json_excerpt(j);
 }
 
 ItemType engine::FieldTraits<ItemType>::read(const json& j, const LoadContext&) {

@@ -3,7 +3,7 @@
 std::optional<std::string> engine::FieldTraits<TriggerType>::check(const json& j,
                                                                    const LoadContext&) {
     if (j == "Front" || j == "Back" || j == 0 || j == 1) return std::nullopt;
-    return "expected \"Front\", \"Back\", 0 or 1, found " + j.dump();
+    return "expected \"Front\", \"Back\", 0 or 1, found " + engine::json_excerpt(j);
 }
 
 TriggerType engine::FieldTraits<TriggerType>::read(const json& j, const LoadContext&) {

@@ -44,7 +44,8 @@ std::string ResponseInfo::to_string() const {
                                           {"AdSourceName", loaded_adapter->ad_source_name},
                                           {"AdSourceId", loaded_adapter->ad_source_id}};
     }
-    return j.dump();
+    // Ad source names come from settings and networks and may hold any bytes.
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string ad_unit(const engine::Application& app, AdFormat format,

@@ -139,7 +139,10 @@ std::string ads_command(engine::ScenarioRunner& r, const Args& a) {
     }
     if (verb == "clock" && a.size() == 2 && a[1].size() > 1 && a[1][0] == '+') {
         double s;
-        if (!number_arg(a[1].substr(1), s) || s < 0) return "usage: ads clock +SECONDS";
+        // A clock step beyond a century would overflow the clock's milliseconds.
+        constexpr double kLongestStep = 100.0 * 365 * 24 * 3600;
+        if (!number_arg(a[1].substr(1), s) || s < 0 || s > kLongestStep)
+            return "usage: ads clock +SECONDS (0 to 3153600000)";
         ads->advance_clock(std::chrono::milliseconds(std::llround(s * 1000)));
         return {};
     }

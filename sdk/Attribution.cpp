@@ -22,7 +22,8 @@ std::string revenue_line(const AdRevenue& record) {
     j["revenue"] = record.revenue;
     j["currency"] = record.currency;
     j["network"] = record.network;
-    return j.dump();
+    // Names come from settings and networks: bytes that are not UTF-8 must not stop the line.
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string revenue_file_path(const engine::Application& app) {

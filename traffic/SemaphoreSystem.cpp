@@ -15,7 +15,8 @@ std::optional<std::string> engine::FieldTraits<FlickType>::check(const json& j,
             if (j.get<std::string>() == n) return std::nullopt;
     if (j.is_number_integer() && j.get<long long>() >= 0 && j.get<long long>() <= 2)
         return std::nullopt;
-    return "expected a flick type (CarGreen, Arrow, PeopleGreen or 0 to 2), found " + j.dump();
+    return "expected a flick type (CarGreen, Arrow, PeopleGreen or 0 to 2), found " +
+           engine::json_excerpt(j);
 }
 
 FlickType engine::FieldTraits<FlickType>::read(const json& j, const LoadContext&) {

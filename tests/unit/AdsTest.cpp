@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/Scenario.hpp"
 #include "monetisation/Admobads.hpp"
 #include "sdk/AdNetwork.hpp"
 #include "sdk/AdsDouble.hpp"
@@ -263,6 +265,56 @@ TEST(AdsInTheGame, InterstitialPlaysClosesReloadsAndItsRevenueReachesTheFile) {
     EXPECT_EQ(j["network"], "Curbside Simulated Network");
     EXPECT_GT(j["revenue"].get<double>(), 0);
     EXPECT_FALSE(std::getline(in, line));
+    fs::remove(file);
+}
+
+// An ad source name from the settings is any bytes; a banner that loads with one that is not
+// UTF-8 still logs its response and writes its revenue line, the bad bytes shown as U+FFFD.
+TEST(AdsInTheGame, AnAdSourceNameThatIsNotUtf8ReachesTheLogAndTheRevenueFile) {
+    fs::path file = scratch_file("not-utf8.jsonl");
+    fs::remove(file);
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    rt.app().set_setting("attribution.revenue.file", file.string());
+    rt.app().set_setting("ads.fill", "1");
+    rt.app().set_setting("ads.load.seconds", "0.1");
+    rt.app().set_setting("ads.source", "Net\xffwork");
+    engine::install_extensions(rt, engine::RunMode::Game);
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(kControllerScene, "ads", errors)) << errors;
+    auto* ads = rt.find_component<Admobads>();
+    ASSERT_TRUE(ads);
+    ads->LoadAdBanner();
+    for (int i = 0; i < 20; ++i) rt.run_frame(0.02f);
+
+    const std::string shown = "Net\xef\xbf\xbdwork";
+    bool logged = false;
+    for (const auto& l : rt.log().lines())
+        logged = logged || (l.text.find("Banner view loaded an ad with response") == 0 &&
+                            l.text.find("\"AdSourceName\":\"" + shown + "\"") != std::string::npos);
+    EXPECT_TRUE(logged);
+    std::ifstream in(file);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(nlohmann::json::parse(line)["network"], shown);
+    fs::remove(file);
+}
+
+// The scripted ad clock moves by at most a century a step; beyond, its milliseconds overflow.
+TEST(AdsScenarioCommands, ClockStepsBeyondACenturyAreRefused) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    engine::install_extensions(rt, engine::RunMode::Scenario);
+    std::ostringstream out;
+    engine::ScenarioRunner runner(rt, out);
+    engine::add_extension_commands(runner);
+    fs::path file = scratch_file("clock.scn");
+    std::ofstream(file) << "ads clock +3153600000\nads clock +1e308\n";
+    EXPECT_FALSE(runner.run_file(file.string()));
+    EXPECT_EQ(runner.failed(), 1);
+    EXPECT_NE(out.str().find("clock.scn:2: error: usage: ads clock +SECONDS (0 to 3153600000)"),
+              std::string::npos)
+        << out.str();
     fs::remove(file);
 }
 

@@ -219,6 +219,9 @@ TEST(ScenarioLine, RejectsBrokenStrings) {
 // the file: the expectation after it never runs.
 TEST_F(ScenarioTest, MalformedLineStopsTheFileWithItsLineNumber) {
     load_fixture();
+    // Too deep to be read as JSON, so a string, quoted in the error only in part.
+    const std::string deep_value =
+        "set Logic ScenarioProbe.spot " + std::string(50000, '[') + "1" + std::string(50000, ']');
     struct Case {
         const char* line;
         const char* message;
@@ -269,7 +272,15 @@ TEST_F(ScenarioTest, MalformedLineStopsTheFileWithItsLineNumber) {
         {"choose Canvas/Panel/Choice 2", "has 2 options, no option 2"},
         {"scene nowhere", "scene \"nowhere\" did not load"},
         {"scene missing.json", "scene \"missing.json\" did not load"},
+        {"scene folder.json", "folder.json: is a folder, expected a JSON file"},
+        {"set Logic ScenarioProbe.count \"\xff\"",
+         "ScenarioProbe.count: expected an integer, found \"\xef\xbf\xbd\""},
+        {"set Car BoxCollider.center [1e7, 0, 1e7]",
+         "BoxCollider.center: expected numbers from -10000 to 10000 (the world's range)"},
+        {"wait 1e8", "the time must be at most 42949672 seconds (2147483647 frames)"},
+        {deep_value.c_str(), "ScenarioProbe.spot: expected a vector [x, y, z], found \"[[[["},
     };
+    fs::create_directories(dir / "folder.json");
     for (const auto& c : cases) {
         out.str("");
         int failed_before = runner.failed();
@@ -284,10 +295,16 @@ TEST_F(ScenarioTest, MalformedLineStopsTheFileWithItsLineNumber) {
     }
 }
 
-TEST_F(ScenarioTest, MissingFileIsAnError) {
+TEST_F(ScenarioTest, MissingFileOrAFolderIsAnError) {
     EXPECT_FALSE(runner.run_file((dir / "none.scn").string()));
     EXPECT_NE(out.str().find("none.scn: error: cannot open"), std::string::npos) << out.str();
     EXPECT_EQ(runner.failed(), 1);
+    fs::create_directories(dir / "levels.scn");
+    EXPECT_FALSE(runner.run_file((dir / "levels.scn").string()));
+    EXPECT_NE(out.str().find("levels.scn: error: is a folder, expected a scenario file"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(runner.failed(), 2);
 }
 
 // --- expectations ------------------------------------------------------------------------------

@@ -399,6 +399,67 @@ TEST_F(StoreTest, UnreadableFilesAreMovedAsideAndTheStoreStartsFresh) {
     }
 }
 
+// Another program's database in WAL mode, with its -wal beside it, is looked at without a
+// checkpoint: both files move aside byte for byte, and the -wal still holds its rows.
+TEST_F(StoreTest, ForeignWalDatabaseMovesAsideWithItsWalUntouched) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(other, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA journal_mode=WAL;PRAGMA wal_autocheckpoint=0;"
+                           "CREATE TABLE players(id INTEGER, name TEXT);"
+                           "INSERT INTO players VALUES(1, 'Ali');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_TRUE(fs::exists(path_ + "-wal"));
+    const std::string database = read_bytes(path_);
+    const std::string wal = read_bytes(path_ + "-wal");
+    ASSERT_FALSE(wal.empty());
+
+    EXPECT_TRUE(open_store() != nullptr);
+    const std::string aside = path_ + ".broken-1";
+    // Compared as flags: the bytes themselves would fill the report.
+    EXPECT_TRUE(read_bytes(aside) == database);
+    EXPECT_TRUE(read_bytes(aside + "-wal") == wal);
+    EXPECT_FALSE(fs::exists(path_ + "-wal") && read_bytes(path_ + "-wal") == wal);
+}
+
+// A write lock held by another program: the schema cannot be made, and the reason given is
+// the lock, not the failed rollback after it.
+TEST_F(StoreTest, SchemaThatCannotBeCreatedGivesTheRealReason) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "PRAGMA journal_mode=WAL;BEGIN IMMEDIATE;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    Store store;
+    EXPECT_FALSE(store.open(path_, log_));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    const auto lines = errors(log_);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("database is locked"), std::string::npos) << lines[0].text;
+    EXPECT_EQ(lines[0].text.find("rollback"), std::string::npos) << lines[0].text;
+}
+
+// The flush says whether the changes reached the file; a command that ends right after it
+// must know (see the save set command).
+TEST_F(StoreTest, FlushReportsWhetherTheChangesAreSaved) {
+    auto store = open_store();
+    store->set_int("Coins", 5);
+    sqlite3* blocker = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &blocker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(store->flush());
+    sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(blocker);
+    EXPECT_TRUE(store->flush());
+    EXPECT_TRUE(store->flush());
+    Store memory_only;
+    EXPECT_FALSE(memory_only.flush());
+}
+
 TEST_F(StoreTest, MovingAsideTakesTheFirstFreeNumberAndTheJournal) {
     write_bytes(path_ + ".broken-1", "older");
     write_bytes(path_ + ".broken-2-wal", "older journal");
@@ -450,6 +511,7 @@ TEST_F(StoreTest, ReadOnlySaveIsLoadedButNotWritten) {
     if (access(path_.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore modes";
     Store store;
     EXPECT_FALSE(store.open(path_, log_));
+    EXPECT_TRUE(store.loaded());
     EXPECT_EQ(store.get_int("Coins"), 50);
     EXPECT_EQ(errors(log_).size(), 1u);
     store.set_int("Coins", 60);
