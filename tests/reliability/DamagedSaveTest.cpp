@@ -31,12 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Known faults, mended in the store and the save command (issue 8, items 7 and 9): `save
-// set` exits 0 after a flush that failed, and `save dump` of a read-only save prints nothing.
-// Set each to true once mended (the checks then hold for good).
-constexpr bool kSaveSetFailsOnAFailedFlush = false;
-constexpr bool kDumpLoadsAReadOnlySave = false;
-
 struct GameRun {
     int status = -1;  // exit code, or 128 + signal
     std::string out, err;
@@ -298,7 +292,6 @@ TEST_F(SaveCornerCases, AnEmptyFileOrAMissingFolderIsAFreshSave) {
 
 // A read-only save is still loaded: the player's values are there to see.
 TEST_F(SaveCornerCases, AReadOnlySaveIsStillLoaded) {
-    if (!kDumpLoadsAReadOnlySave) GTEST_SKIP() << "known, see /work/notes/findings.md (issue 8)";
     fs::path p = sound_save(folder_);
     fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     GameRun dump = game({"--save", p.string(), "save", "dump"}, folder_, true);
@@ -335,10 +328,8 @@ TEST_F(SaveCornerCases, AFullDiskFailsTheSaveLoudlyAndKeepsTheLastWholeState) {
         game({"--save", save.string(), "save", "set", "string", "big", std::string(100000, 'b')},
              folder_);
     EXPECT_EQ(set.lines_about(save.string()).size(), 1u) << set.err;
-    if (kSaveSetFailsOnAFailedFlush) {
-        EXPECT_NE(set.status, 0) << "a value that did not fit must not be reported as saved\n"
-                                 << set.err;
-    }
+    EXPECT_NE(set.status, 0) << "a value that did not fit must not be reported as saved\n"
+                             << set.err;
     GameRun dump = game({"--save", save.string(), "save", "dump"}, folder_);
     EXPECT_NE(dump.out.find("int Coins 5\n"), std::string::npos) << dump.out << dump.err;
     EXPECT_EQ(dump.out.find("string big"), std::string::npos)

@@ -11,7 +11,6 @@
 #include "engine/Runtime.hpp"
 #include "engine/Scenario.hpp"
 #include "tools/fuzz/FuzzSupport.hpp"
-#include "tools/fuzz/KnownFaults.hpp"
 
 namespace {
 
@@ -50,7 +49,6 @@ const fuzz::fs::path& folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (fuzz::known::far_out_wait(text)) return 0;  // issue 8 item 9
     const auto file = folder() / "fuzz.scn";
     fuzz::write_file(file, data, size);
 

@@ -9,7 +9,6 @@
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
 #include "tools/fuzz/FuzzSupport.hpp"
-#include "tools/fuzz/KnownFaults.hpp"
 
 namespace {
 
@@ -79,7 +78,6 @@ void as_project_file(const std::uint8_t* data, std::size_t size, bool is_templat
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (fuzz::known::far_out_number_in_json(text)) return 0;  // issue 8 item 3
     as_scene(data, size);
     as_project_file(data, size, true);
     as_project_file(data, size, false);
