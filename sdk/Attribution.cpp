@@ -97,8 +97,18 @@ void install(engine::Runtime& rt, engine::RunMode mode) {
     rt.set_service<sdk::Attribution>(std::make_shared<sdk::RecordingAttribution>());
 }
 
+// expect attribution token "TOKEN"|none
+std::string expect_token(engine::ScenarioRunner& r, const std::vector<std::string>& a) {
+    auto* rec = recorder(r);
+    if (!rec) return "no recording attribution service";
+    if (a.size() != 2 || a[0] != "token") return "usage: expect attribution token \"TOKEN\"|none";
+    std::string found = rec->push_token().empty() ? "none" : rec->push_token();
+    return found == a[1] ? "" : "expected the push token " + a[1] + ", found " + found;
+}
+
 void commands(engine::ScenarioRunner& runner) {
     runner.add_command("expect revenue", expect_revenue, true);
+    runner.add_command("expect attribution", expect_token, true);
 }
 
 [[maybe_unused]] const bool registered =

@@ -28,6 +28,12 @@ class Attribution {
   public:
     virtual ~Attribution() = default;
     virtual void track_ad_revenue(const AdRevenue& record) = 0;
+    // The device's push token, so pushes can be attributed; the last one given counts.
+    virtual void set_push_token(const std::string& token) { push_token_ = token; }
+    const std::string& push_token() const { return push_token_; }
+
+  private:
+    std::string push_token_;
 };
 
 // Appends each record to a file, one JSON object a line.
