@@ -140,6 +140,19 @@ struct FieldTraits<int> {
     static void refs(const int&, std::vector<SceneObject*>&) {}
 };
 
+// 64-bit integers (scores): whole JSON numbers only, so a large score is never rounded.
+template <>
+struct FieldTraits<std::int64_t> {
+    static std::string name() { return "int64"; }
+    static std::optional<std::string> check(const json& j, const LoadContext&) {
+        if (j.is_number_integer()) return std::nullopt;
+        return "expected a whole number, found " + j.dump();
+    }
+    static std::int64_t read(const json& j, const LoadContext&) { return j.get<std::int64_t>(); }
+    static std::string text(const std::int64_t& v) { return std::to_string(v); }
+    static void refs(const std::int64_t&, std::vector<SceneObject*>&) {}
+};
+
 template <>
 struct FieldTraits<float> {
     static std::string name() { return "float"; }

@@ -1,0 +1,3 @@
+#include "services/firebaseslevelup.hpp"
+
+CURBSIDE_COMPONENT(firebaseslevelup)

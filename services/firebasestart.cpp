@@ -1,0 +1,3 @@
+#include "services/firebasestart.hpp"
+
+CURBSIDE_COMPONENT(firebasestart)
