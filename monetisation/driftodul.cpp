@@ -6,7 +6,9 @@
 
 void driftodul::describe(engine::Schema<driftodul>& s) {
     describe_shape(s);
-    s.field("odul", &driftodul::odul).field("parax", &driftodul::parax).field("ses", &driftodul::ses);
+    s.field("odul", &driftodul::odul)
+        .field("parax", &driftodul::parax)
+        .field("ses", &driftodul::ses);
     describe_handlers(s);
 }
 

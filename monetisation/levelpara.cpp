@@ -4,7 +4,9 @@
 
 void levelpara::describe(engine::Schema<levelpara>& s) {
     describe_shape(s);
-    s.field("odul", &levelpara::odul).field("parax", &levelpara::parax).field("ses", &levelpara::ses);
+    s.field("odul", &levelpara::odul)
+        .field("parax", &levelpara::parax)
+        .field("ses", &levelpara::ses);
     describe_handlers(s);
 }
 

@@ -12,14 +12,9 @@ namespace sdk {
 
 namespace {
 constexpr std::array<const char*, 8> kStatusNames{
-    "Available",
-    "UnavailableDisabled",
-    "UnavailableInvalid",
-    "UnavailableMissing",
-    "UnavailablePermission",
-    "UnavailableUpdaterequired",
-    "UnavailableUpdating",
-    "UnavailableOther",
+    "Available",           "UnavailableDisabled",   "UnavailableInvalid",
+    "UnavailableMissing",  "UnavailablePermission", "UnavailableUpdaterequired",
+    "UnavailableUpdating", "UnavailableOther",
 };
 }  // namespace
 
@@ -74,7 +69,8 @@ std::string analytics_command(engine::ScenarioRunner& r, const Args& a) {
     if (!an) return "no scripted analytics";
     if (a.size() == 2 && a[0] == "dependencies") {
         auto s = sdk::dependency_status_from_name(a[1]);
-        if (!s) return "unknown dependency status \"" + a[1] + "\" (Available, UnavailableOther, ...)";
+        if (!s)
+            return "unknown dependency status \"" + a[1] + "\" (Available, UnavailableOther, ...)";
         an->set_answer(*s);
         return {};
     }
@@ -123,7 +119,9 @@ std::string expect_analytics(engine::ScenarioRunner& r, const Args& a) {
                        : "expected event " + a[1] + " \"" + a[2] + "\" " + a[3] + ", found \"" +
                              found + "\"";
         }
-        return found == a[2] ? "" : "expected event " + a[1] + " \"" + a[2] + "\", found \"" + found + "\"";
+        return found == a[2]
+                   ? ""
+                   : "expected event " + a[1] + " \"" + a[2] + "\", found \"" + found + "\"";
     }
     return usage;
 }

@@ -11,10 +11,10 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "engine/Application.hpp"
@@ -27,9 +27,12 @@ namespace sdk {
 
 const char* connection_result_name(ConnectionResult r) {
     switch (r) {
-        case ConnectionResult::Working: return "Working";
-        case ConnectionResult::NetorkCardDisabled: return "NetorkCardDisabled";
-        default: return "CannotReachWebsite";
+        case ConnectionResult::Working:
+            return "Working";
+        case ConnectionResult::NetorkCardDisabled:
+            return "NetorkCardDisabled";
+        default:
+            return "CannotReachWebsite";
     }
 }
 
@@ -193,7 +196,8 @@ void HttpConnectivity::check(std::function<void(ConnectionResult)> done) {
     } else {
         std::thread([result, sites = settings_.sites, timeout = settings_.timeout_seconds] {
             for (const auto& site : sites)
-                if (site_answers(site, timeout)) return result->store(int(ConnectionResult::Working));
+                if (site_answers(site, timeout))
+                    return result->store(int(ConnectionResult::Working));
             result->store(int(ConnectionResult::CannotReachWebsite));
         }).detach();
     }

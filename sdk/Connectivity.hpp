@@ -11,8 +11,8 @@
 // from 0.1 to 30) for each site's connect, send and answer together. The worker touches
 // nothing of the game: it gets a copy of the sites and hands back a number that the
 // runtime's service step delivers; it is not waited for, so quitting never hangs on a slow
-// site (a check whose game has gone just ends unheard). Scenarios get ScriptedConnectivity, whose answers the
-// scenario sets.
+// site (a check whose game has gone just ends unheard). Scenarios get ScriptedConnectivity, whose
+// answers the scenario sets.
 #pragma once
 #include <atomic>
 #include <functional>

@@ -12,10 +12,14 @@ namespace sdk {
 
 const char* consent_status_name(ConsentStatus s) {
     switch (s) {
-        case ConsentStatus::NotRequired: return "NotRequired";
-        case ConsentStatus::Required: return "Required";
-        case ConsentStatus::Obtained: return "Obtained";
-        default: return "Unknown";
+        case ConsentStatus::NotRequired:
+            return "NotRequired";
+        case ConsentStatus::Required:
+            return "Required";
+        case ConsentStatus::Obtained:
+            return "Obtained";
+        default:
+            return "Unknown";
     }
 }
 

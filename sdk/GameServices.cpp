@@ -104,8 +104,9 @@ void LocalGameServices::submit_score(std::int64_t score, const std::string& lead
         auto before = boards_;
         auto& board = boards_[leaderboard];
         board.push_back({player_, score});
-        std::stable_sort(board.begin(), board.end(),
-                         [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
+        std::stable_sort(board.begin(), board.end(), [](const ScoreEntry& a, const ScoreEntry& b) {
+            return a.score > b.score;
+        });
         if (board.size() > kBoardSize) board.resize(kBoardSize);
         if (!save()) {
             boards_ = std::move(before);
@@ -143,7 +144,8 @@ sdk::ScriptedGameServices* scripted(engine::ScenarioRunner& r) {
 }
 
 std::string games_command(engine::ScenarioRunner& r, const Args& a) {
-    const char* usage = "usage: games login ok|fail, games submit ok|ERROR (ScoreSubmitFailed, ...)";
+    const char* usage =
+        "usage: games login ok|fail, games submit ok|ERROR (ScoreSubmitFailed, ...)";
     auto* g = scripted(r);
     if (!g) return "no scripted game services";
     if (a.size() == 2 && a[0] == "login" && (a[1] == "ok" || a[1] == "fail")) {
@@ -190,7 +192,8 @@ std::string expect_games(engine::ScenarioRunner& r, const Args& a) {
     } else {
         return usage;
     }
-    return found == want ? "" : "expected games " + a[0] + " \"" + want + "\", found \"" + found + "\"";
+    return found == want ? ""
+                         : "expected games " + a[0] + " \"" + want + "\", found \"" + found + "\"";
 }
 
 void install(engine::Runtime& rt, engine::RunMode mode) {
@@ -212,7 +215,6 @@ void commands(engine::ScenarioRunner& runner) {
     runner.add_command("expect games", expect_games, true);
 }
 
-[[maybe_unused]] const bool registered =
-    engine::register_extension({"games", install, commands});
+[[maybe_unused]] const bool registered = engine::register_extension({"games", install, commands});
 
 }  // namespace

@@ -68,7 +68,9 @@ class LocalGameServices : public GameServices {
     // --- what a tester reads ---
     bool logged_in() const { return logged_in_; }
     int logins() const { return logins_; }
-    int screens(bool leaderboards) const { return leaderboards ? boards_shown_ : achievements_shown_; }
+    int screens(bool leaderboards) const {
+        return leaderboards ? boards_shown_ : achievements_shown_;
+    }
     const std::map<std::string, std::vector<ScoreEntry>>& boards() const { return boards_; }
     const std::vector<std::string>& debug_lines() const { return debug_; }
 

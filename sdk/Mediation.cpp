@@ -192,13 +192,15 @@ std::string expect_mediation(engine::ScenarioRunner& r, const Args& a) {
         return found == a[1] ? "" : "expected the banner " + a[1] + ", found " + found;
     }
     if (a.size() == 3 && a[0] == "available" && (a[1] == "rewarded" || a[1] == "interstitial")) {
-        bool found = a[1] == "rewarded" ? m->is_rewarded_video_available()
-                                        : m->is_interstitial_available();
-        return word(found) == a[2] ? "" : "expected " + a[1] + " " + a[2] + ", found " + word(found);
+        bool found =
+            a[1] == "rewarded" ? m->is_rewarded_video_available() : m->is_interstitial_available();
+        return word(found) == a[2] ? ""
+                                   : "expected " + a[1] + " " + a[2] + ", found " + word(found);
     }
     if (a.size() == 2 && a[0] == "screen") {
         std::string found = m->screen_lines().empty() ? "none" : m->screen_lines().back();
-        return found == a[1] ? "" : "expected the screen line \"" + a[1] + "\", found \"" + found + "\"";
+        return found == a[1] ? ""
+                             : "expected the screen line \"" + a[1] + "\", found \"" + found + "\"";
     }
     return usage;
 }

@@ -100,7 +100,8 @@ std::string expect_push(engine::ScenarioRunner& r, const Args& a) {
     if (a.size() == 3 && a[0] == "subscribers" && (a[1] == "token" || a[1] == "message")) {
         auto found =
             std::to_string(a[1] == "token" ? m->token_subscribers() : m->message_subscribers());
-        return found == a[2] ? "" : "expected " + a[2] + " " + a[1] + " subscribers, found " + found;
+        return found == a[2] ? ""
+                             : "expected " + a[2] + " " + a[1] + " subscribers, found " + found;
     }
     if (a.size() == 2 && a[0] == "init") {
         std::string found;
