@@ -189,34 +189,58 @@ bool site_answers(const std::string& url, double timeout_seconds) {
 HttpConnectivity::HttpConnectivity(ConnectivitySettings settings, std::function<bool()> has_network)
     : settings_(std::move(settings)), has_network_(std::move(has_network)) {}
 
+void HttpConnectivity::Outcome::set(int v) {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        value = v;
+    }
+    cv.notify_all();
+}
+
+int HttpConnectivity::Outcome::get() {
+    std::lock_guard<std::mutex> lock(m);
+    return value;
+}
+
 void HttpConnectivity::check(std::function<void(ConnectionResult)> done) {
-    auto result = std::make_shared<std::atomic<int>>(-1);
+    auto outcome = std::make_shared<Outcome>();
     if (!has_network_()) {
-        result->store(int(ConnectionResult::NetorkCardDisabled));
+        outcome->set(int(ConnectionResult::NetorkCardDisabled));
     } else {
-        std::thread([result, sites = settings_.sites, timeout = settings_.timeout_seconds] {
+        std::thread([outcome, sites = settings_.sites, timeout = settings_.timeout_seconds] {
             for (const auto& site : sites)
                 if (site_answers(site, timeout))
-                    return result->store(int(ConnectionResult::Working));
-            result->store(int(ConnectionResult::CannotReachWebsite));
+                    return outcome->set(int(ConnectionResult::Working));
+            outcome->set(int(ConnectionResult::CannotReachWebsite));
         }).detach();
     }
-    checks_.push_back({std::move(done), std::move(result)});
+    checks_.push_back({std::move(done), std::move(outcome)});
 }
 
 void HttpConnectivity::step() {
     // Handlers may ask for another check: take the finished ones out first.
-    std::vector<Check> finished;
+    std::vector<std::pair<Check, int>> finished;
     for (auto it = checks_.begin(); it != checks_.end();) {
-        if (it->result->load() < 0) {
+        int v = it->outcome->get();
+        if (v < 0) {
             ++it;
             continue;
         }
-        finished.push_back(std::move(*it));
+        finished.emplace_back(std::move(*it), v);
         it = checks_.erase(it);
     }
-    for (auto& c : finished)
-        if (c.done) c.done(static_cast<ConnectionResult>(c.result->load()));
+    for (auto& [c, v] : finished)
+        if (c.done) c.done(static_cast<ConnectionResult>(v));
+}
+
+bool HttpConnectivity::wait_for_results(std::chrono::milliseconds timeout) const {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (const auto& c : checks_) {
+        std::unique_lock<std::mutex> lock(c.outcome->m);
+        if (!c.outcome->cv.wait_until(lock, deadline, [&] { return c.outcome->value >= 0; }))
+            return false;
+    }
+    return true;
 }
 
 void ScriptedConnectivity::check(std::function<void(ConnectionResult)> done) {

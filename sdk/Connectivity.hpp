@@ -14,9 +14,11 @@
 // site (a check whose game has gone just ends unheard). Scenarios get ScriptedConnectivity, whose
 // answers the scenario sets.
 #pragma once
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,20 +75,28 @@ class HttpConnectivity final : public Connectivity {
     void step();
     // Checks asked for whose handler has not run yet.
     int pending() const { return int(checks_.size()); }
+    // Blocks until every check under way has its result (not yet handed to its handler), or
+    // the time-out passes; false on the time-out. For tests, which then call step().
+    bool wait_for_results(std::chrono::milliseconds timeout) const;
 
   private:
+    // What a worker hands back: -1 while under way, then the result's value.
+    struct Outcome {
+        std::mutex m;
+        std::condition_variable cv;
+        int value = -1;
+        void set(int v);
+        int get();
+    };
     struct Check {
         std::function<void(ConnectionResult)> done;
-        std::shared_ptr<std::atomic<int>> result;  // -1 while under way
+        std::shared_ptr<Outcome> outcome;
     };
     ConnectivitySettings settings_;
     std::function<bool()> has_network_;
     std::vector<Check> checks_;
-    Deferred deferred_;
 };
 
-// The scenario's check: each check is answered in the next frame with the next queued
-// result, else with `standing` (Working unless the scenario says otherwise).
 class ScriptedConnectivity final : public Connectivity {
   public:
     void check(std::function<void(ConnectionResult)> done) override;
