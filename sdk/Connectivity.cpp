@@ -99,6 +99,7 @@ bool parse_http_url(std::string_view url, HttpUrl& out) {
     if (host.empty() || out.port.empty() || out.port.size() > 5) return false;
     for (char c : out.port)
         if (c < '0' || c > '9') return false;
+    if (std::stoi(out.port) > 65535 || std::stoi(out.port) == 0) return false;
     // Nothing that could bend the request line: the path goes out as written.
     for (char c : out.path)
         if (c <= ' ' || c == 0x7f) return false;

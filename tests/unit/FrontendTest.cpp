@@ -315,14 +315,12 @@ TEST_F(Screen, ComingBackToTheForegroundShowsTheAppOpenAd) {
     auto* net = dynamic_cast<sdk::AdNetwork*>(rt.service<sdk::Ads>());
     ASSERT_TRUE(net);
     ASSERT_FALSE(net->showing());
-    // The first return asks for an app-open ad; once it has loaded, the next return shows it.
-    for (int round = 0; round < 2; ++round) {
-        frontend::apply_event(rt, "app\tbackground");
-        run(2);
-        frontend::apply_event(rt, "app\tforeground");
-        run(round == 0 ? 90 : 2);
-    }
-    EXPECT_GE(net->load_requests(sdk::AdFormat::AppOpen), 1);
+    // The menu's first loads hold an app-open ad by now: the first return shows it.
+    frontend::apply_event(rt, "app\tbackground");
+    run(2);
+    frontend::apply_event(rt, "app\tforeground");
+    run(2);
+    EXPECT_EQ(net->load_requests(sdk::AdFormat::AppOpen), 1);
     EXPECT_EQ(net->showing(), sdk::AdFormat::AppOpen);
 }
 
