@@ -2,6 +2,7 @@
 // templates (object trees that components create instances of). They are declared in
 // scenes/assets.json and scenes/templates/*.json and outlive every scene.
 #pragma once
+#include <array>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -33,6 +34,8 @@ struct Material {
     float offset_x = 0, offset_y = 0;  // main texture offset
     std::set<std::string, std::less<>> keywords;
     std::map<std::string, std::string, std::less<>> textures;  // texture properties
+    // Vector properties of the material's shader ("_Speed" of a scrolling effect).
+    std::map<std::string, std::array<float, 4>, std::less<>> vectors;
 
     void enable_keyword(std::string_view k) { keywords.emplace(k); }
     void disable_keyword(std::string_view k);

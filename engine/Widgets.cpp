@@ -65,7 +65,16 @@ void Dropdown::set_value(int v) {
 }
 
 void Toggle::describe(Schema<Toggle>& s) {
-    s.field("isOn", &Toggle::isOn).field("interactable", &Toggle::interactable);
+    s.field("isOn", &Toggle::isOn)
+        .field("interactable", &Toggle::interactable)
+        .field("onValueChanged", &Toggle::onValueChanged);
+}
+
+void Toggle::set_value(bool on) {
+    if (on == isOn) return;
+    isOn = on;
+    auto keep = shared_from_this();
+    for (const auto& b : std::vector(onValueChanged)) b.invoke(HandlerArg{on});
 }
 
 void SpriteRenderer::describe(Schema<SpriteRenderer>& s) {

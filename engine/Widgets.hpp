@@ -93,8 +93,11 @@ class Dropdown : public Component {
 
 class Toggle : public Component {
   public:
-    bool isOn = false;
+    bool isOn = false;  // read freely; write through set_value to tell the listeners
     bool interactable = true;
+    std::vector<Binding> onValueChanged;  // bool handlers receive the new state
+    // Tells the listeners when the state changed.
+    void set_value(bool on);
     static void describe(Schema<Toggle>& s);
 };
 

@@ -105,7 +105,7 @@ void apply_event(engine::Runtime& rt, const std::string& event) {
         if (auto* s = o->get<engine::Slider>(); s && s->interactable && number(f[2], v))
             s->set_value(v);
     } else if (what == "toggle") {
-        if (auto* t = o->get<engine::Toggle>(); t && t->interactable) t->isOn = !t->isOn;
+        if (auto* t = o->get<engine::Toggle>(); t && t->interactable) t->set_value(!t->isOn);
     } else if (what == "type" && f.size() == 3) {
         if (auto* in = o->get<engine::InputField>(); in && in->interactable) in->text = f[2];
     } else if (what == "choose" && f.size() == 3) {

@@ -1,0 +1,3 @@
+#include "menus/avatarselect.hpp"
+
+CURBSIDE_COMPONENT(avatarselect)

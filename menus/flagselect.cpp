@@ -1,0 +1,3 @@
+#include "menus/flagselect.hpp"
+
+CURBSIDE_COMPONENT(flagselect)

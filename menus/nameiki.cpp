@@ -1,0 +1,3 @@
+#include "menus/nameiki.hpp"
+
+CURBSIDE_COMPONENT(nameiki)
