@@ -26,7 +26,7 @@ template <class Self, class Event>
 class LevelEvent : public engine::Component {
   public:
     void on_start() override {
-        auto* analytics = runtime().service<sdk::Analytics>();
+        auto* analytics = runtime().template service<sdk::Analytics>();
         if (!analytics) return;
         const std::array<sdk::AnalyticsParameter, 2> parameters{
             sdk::AnalyticsParameter{Event::parameter, Event::value},
