@@ -241,6 +241,11 @@ TEST_F(CommandLineTest, SaveDumpOfAReadOnlySavePrintsIt) {
 
 // A long value is written in large pieces, not one system call per byte.
 TEST_F(CommandLineTest, SaveDumpWritesItsOutputBuffered) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the leak checker of a sanitizer build cannot run under a tracer";
+#endif
+#endif
     const std::string value(100000, 'x');
     ASSERT_TRUE(run({"--save", save_, "save", "set", "string", "big", value}).exited_with(0));
     const std::string trace = folder_ + "/writes.txt";
