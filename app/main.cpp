@@ -276,13 +276,13 @@ int save_command(const Options& o) {
     // A save that could be read but not written (a read-only file) still shows its values.
     if (o.args[1] == "dump") return opened || store.loaded() ? save_dump_command(store) : 1;
     if (!opened) {
-        std::cerr << "curbside save set: the value was not saved: " << path
-                  << " cannot be opened for writing\n";
+        // The store's error line above names the file and the reason.
+        std::cerr << "curbside save set: the value was not saved\n";
         return 1;
     }
     engine::save_set(store, o.args[2], o.args[3], o.args[4], error);
     if (!store.flush()) {
-        std::cerr << "curbside save set: the value was not saved to " << path << "\n";
+        std::cerr << "curbside save set: the value was not saved\n";
         return 1;
     }
     return 0;

@@ -217,7 +217,9 @@ TEST_F(CommandLineTest, SaveSetWhileAnotherProgramHoldsTheLockSaysTheValueWasNot
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_TRUE(locked.exited_with(1)) << locked.status;
-    EXPECT_NE(locked.err.find("curbside save set: the value was not saved to " + save_),
+    EXPECT_NE(locked.err.find("curbside save set: the value was not saved\n"), std::string::npos)
+        << locked.err;
+    EXPECT_NE(locked.err.find("could not save to " + save_ + ": database is locked"),
               std::string::npos)
         << locked.err;
     const Result dump = run({"--save", save_, "save", "dump"});
