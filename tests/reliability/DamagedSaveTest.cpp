@@ -327,9 +327,10 @@ TEST_F(SaveCornerCases, AFullDiskFailsTheSaveLoudlyAndKeepsTheLastWholeState) {
     GameRun set =
         game({"--save", save.string(), "save", "set", "string", "big", std::string(100000, 'b')},
              folder_);
-    // The store's line says why; the command's own line says the value was not saved.
-    EXPECT_NE(set.err.find("the value was not saved to " + save.string()), std::string::npos)
-        << set.err;
+    // The store's line names the file and says why; the command's own line says the value
+    // was not saved.
+    EXPECT_EQ(set.lines_about(save.string()).size(), 1u) << set.err;
+    EXPECT_NE(set.err.find("the value was not saved"), std::string::npos) << set.err;
     EXPECT_NE(set.status, 0) << "a value that did not fit must not be reported as saved\n"
                              << set.err;
     GameRun dump = game({"--save", save.string(), "save", "dump"}, folder_);
