@@ -98,6 +98,7 @@ void PlaneController::describe(engine::Schema<PlaneController>& s) {
         .field("speed", &P::speed)
         .field("altitude", &P::altitude)
         .field("flying", &P::flying)
+        .field("stalled", &P::stalled)
         .field("crashed", &P::crashed)
         .field("landings", &P::landings);
 }
@@ -148,6 +149,7 @@ void PlaneController::on_frame() {
     speed = state_.speed;
     altitude = state_.altitude;
     flying = state_.mode == sdk::PlaneMode::Air;
+    stalled = state_.stalled;
     if (ev == sdk::PlaneEvent::TookOff) log().info("Plane took off");
     if (ev == sdk::PlaneEvent::Landed) {
         landings += 1;
@@ -166,6 +168,7 @@ void PlaneController::Crash(const std::string& why) {
     if (crashed) return;
     crashed = true;
     flying = false;
+    stalled = false;
     state_.mode = sdk::PlaneMode::Crashed;
     state_.speed = speed = 0;
     log().info("Plane crashed: " + why);
@@ -176,7 +179,8 @@ void PlaneController::Show() {
         t->text =
             "Altitude " + std::to_string(static_cast<int>(std::lround(state_.altitude))) + " m";
     if (auto* t = speedText.get())
-        t->text = std::to_string(static_cast<int>(std::lround(state_.speed))) + " km/h";
+        t->text = std::to_string(static_cast<int>(std::lround(state_.speed))) + " km/h" +
+                  (state_.stalled ? " STALL" : "");
     if (auto* t = throttleText.get())
         t->text = "Throttle " +
                   std::to_string(static_cast<int>(std::lround(state_.throttle * 100))) + "%";

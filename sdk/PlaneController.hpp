@@ -16,7 +16,7 @@
 // `PlaneController` is the component on the plane's root object (beside a kinematic
 // Rigidbody and a trigger collider): it reads the keys (Up/Down throttle, Left/Right bank,
 // W or Space climb, S descend), moves the object, shows altitude and speed, and crashes when
-// its collider meets a tall obstacle (tag "engel").
+// its collider meets a tall obstacle (tag "engel"). The speed gauge warns of a stall.
 #pragma once
 #include <string>
 #include <vector>
@@ -88,6 +88,7 @@ class PlaneController : public engine::Component, public sdk::PlaneSpec {
     float speed = 0;
     float altitude = 0;
     bool flying = false;
+    bool stalled = false;
     bool crashed = false;
     int landings = 0;  // touchdowns on a runway since the level started
 

@@ -40,6 +40,7 @@ TEST(PlaneTakeoff, LiftsOffOnlyOverARunwayAtTheTakeoffSpeed) {
         PlaneEvent expected;
     } cases[] = {
         {spec.takeoffSpeed - 1, true, 1, PlaneEvent::None},     // too slow
+        {spec.takeoffSpeed, true, 1, PlaneEvent::TookOff},      // the take-off speed itself
         {spec.takeoffSpeed + 1, true, 1, PlaneEvent::TookOff},  // fast enough
         {spec.takeoffSpeed + 1, false, 1, PlaneEvent::None},    // on the grass
         {spec.takeoffSpeed + 1, true, 0, PlaneEvent::None},     // not pulling up
@@ -75,6 +76,28 @@ TEST(PlaneStall, BelowTheStallSpeedThePlaneSinksWhateverTheStick) {
     sdk::step_plane(spec, ok, {0, 0, 1}, false, kDt);
     EXPECT_FALSE(ok.stalled);
     EXPECT_GT(ok.altitude, 100);
+}
+
+TEST(PlaneStall, StartsJustBelowTheStallSpeedAndEndsWithSpeedRegained) {
+    PlaneSpec spec;
+    struct Case {
+        float speed;
+        bool stalled;
+    } cases[] = {{spec.stallSpeed - 0.5f, true}, {spec.stallSpeed + 0.5f, false}};
+    for (const Case& c : cases) {
+        PlaneState s = cruising(spec, PlaneMode::Air, c.speed, 100);
+        sdk::step_plane(spec, s, {}, false, kDt);
+        EXPECT_EQ(s.stalled, c.stalled) << "speed " << c.speed;
+    }
+    // Stalled, then the throttle opens: once past the stall speed the stick works again.
+    PlaneState s = cruising(spec, PlaneMode::Air, spec.stallSpeed - 10, 140);
+    s.throttle = 1;
+    sdk::step_plane(spec, s, {0, 0, 1}, false, kDt);
+    EXPECT_TRUE(s.stalled);
+    EXPECT_EQ(fly(spec, s, {0, 0, 1}, false, 50), PlaneEvent::None);
+    EXPECT_GE(s.speed, spec.stallSpeed);
+    EXPECT_FALSE(s.stalled);
+    EXPECT_FLOAT_EQ(s.sinkRate, -spec.climbRate);
 }
 
 TEST(PlaneStall, AStallIntoTheRunwayIsACrash) {
@@ -115,11 +138,27 @@ TEST(PlaneLanding, TheDescentFlattensOutNearTheGround) {
     s.altitude = spec.flareHeight - 1;
     sdk::step_plane(spec, s, {0, 0, -1}, true, kDt);
     EXPECT_FLOAT_EQ(s.sinkRate, spec.flareSinkRate);
-    // A touchdown harder than the landing limit is a crash, even slow over a runway.
-    PlaneSpec hard = spec;
-    hard.flareSinkRate = spec.maxSinkRate + 1;
-    PlaneState h = cruising(hard, PlaneMode::Air, 150, 5);
-    EXPECT_EQ(fly(hard, h, {0, 0, -1}, true, 10 * 50), PlaneEvent::Crashed);
+}
+
+TEST(PlaneLanding, ATouchdownHarderThanTheSinkLimitIsACrash) {
+    // The flare sets how hard a slow plane over a runway meets the ground.
+    PlaneSpec spec;
+    struct Case {
+        float sink;
+        PlaneEvent expected;
+    } cases[] = {
+        {spec.maxSinkRate - 1, PlaneEvent::Landed},
+        {spec.maxSinkRate, PlaneEvent::Landed},  // the limit itself
+        {spec.maxSinkRate + 1, PlaneEvent::Crashed},
+    };
+    for (const Case& c : cases) {
+        PlaneSpec touch = spec;
+        touch.flareSinkRate = c.sink;
+        PlaneState s = cruising(touch, PlaneMode::Air, 150, 5);
+        EXPECT_EQ(fly(touch, s, {0, 0, -1}, true, 10 * 50), c.expected) << "sink " << c.sink;
+        EXPECT_EQ(s.mode,
+                  c.expected == PlaneEvent::Landed ? PlaneMode::Ground : PlaneMode::Crashed);
+    }
 }
 
 TEST(PlaneTurning, BanksTowardsTheStickAndTurnsByTheBank) {
