@@ -1,6 +1,10 @@
 #include "app/WindowMode.hpp"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "engine/Runtime.hpp"
 #include "frontend/Frontend.hpp"
@@ -30,6 +34,23 @@ bool take_value(std::vector<std::string>& args, const std::string& name, std::st
     args.erase(it, it + 2);
     return true;
 }
+
+// The services' own files (the consent answer, review answers, logs, the leaderboard) of a
+// run that must change nobody's game: kept in a folder of its own, removed at the end.
+struct ScratchServiceFiles {
+    std::string folder;
+    ScratchServiceFiles() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "curbside-shot-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        folder = pattern;
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
+    ~ScratchServiceFiles() {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+};
 
 bool boot(engine::Runtime& rt) {
     std::string errors;
@@ -144,7 +165,10 @@ int shot_command(const WindowCommands& c, std::vector<std::string> args) {
         std::cerr << "curbside shot: --frames needs a count and --size WIDTHxHEIGHT\n";
         return 2;
     }
-    // A fresh save unless one is named: a screenshot changes nobody's game.
+    // A fresh save unless one is named: a screenshot changes nobody's game, nor answers
+    // the player's consent form.
+    std::optional<ScratchServiceFiles> scratch;
+    if (c.save.empty()) scratch.emplace();
     auto rt = c.make_game(c.save);
     rt->log().set_capture(false);
     std::string errors, error;

@@ -287,20 +287,34 @@ std::string key_name(SDL_Keycode k) {
     return n;
 }
 
-// Hit test in draw order, topmost first: the first visible widget the player can use.
-SceneObject* hit(const Renderer& view, float x, float y) {
+bool usable(const SceneObject& o) {
+    return o.get<engine::Button>() || o.get<engine::Slider>() || o.get<engine::Toggle>() ||
+           o.get<engine::InputField>() || o.get<engine::Dropdown>();
+}
+
+}  // namespace
+
+// In draw order, topmost first: the first visible widget the player can use. A picture or a
+// panel drawn over it takes the click instead (a dialog's backdrop, a panel in front), so
+// nothing is pressed through what covers it.
+SceneObject* widget_at(const Renderer& view, float x, float y) {
     const auto& nodes = view.nodes();
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        if (!it->visible || !it->widget || !it->rect.contains(x, y)) continue;
+        if (!it->visible || !it->rect.contains(x, y)) continue;
         SceneObject* o = it->object;
-        if (o->get<engine::Button>() || o->get<engine::Slider>() || o->get<engine::Toggle>() ||
-            o->get<engine::InputField>() || o->get<engine::Dropdown>())
-            return o;
-        // A label or picture on a button hands the click to the button.
-        if (o->parent() && o->parent()->get<engine::Button>()) return o->parent();
+        if (!it->widget) {
+            if (drawn_as_panel(*it, view.canvas())) return nullptr;
+            continue;
+        }
+        if (usable(*o)) return o;
+        // A label or picture on a widget hands the click to it.
+        if (o->parent() && usable(*o->parent())) return o->parent();
+        if (o->get<engine::Image>() || o->get<engine::RawImage>()) return nullptr;
     }
     return nullptr;
 }
+
+namespace {
 
 engine::UiRect node_rect(const Renderer& view, SceneObject* o) {
     for (const auto& n : view.nodes())
@@ -363,7 +377,7 @@ struct Session {
             ui.open_list = nullptr;
             return;
         }
-        SceneObject* o = hit(*view, x, y);
+        SceneObject* o = widget_at(*view, x, y);
         if (ui.focused != o) {
             ui.focused = nullptr;
             SDL_StopTextInput();
@@ -391,7 +405,7 @@ struct Session {
     }
     void mouse_up(float x, float y) {
         touch.release();
-        SceneObject* o = hit(*view, x, y);
+        SceneObject* o = widget_at(*view, x, y);
         if (o && o == ui.pressed && !dragging_slider) {
             if (o->get<engine::Button>())
                 event("click\t" + path(o));
@@ -474,7 +488,7 @@ struct Session {
                 case SDL_MOUSEMOTION: {
                     float x = static_cast<float>(e.motion.x) / s,
                           y = static_cast<float>(e.motion.y) / s;
-                    ui.hovered = hit(*view, x, y);
+                    ui.hovered = widget_at(*view, x, y);
                     if (dragging_slider) slide(x);
                     touch.drag(x, y);
                     break;

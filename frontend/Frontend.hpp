@@ -12,7 +12,8 @@
 
 namespace engine {
 class Runtime;
-}
+class SceneObject;
+}  // namespace engine
 
 namespace frontend {
 
@@ -44,6 +45,11 @@ bool render_shot(engine::Runtime& rt, const std::string& png, int frames, int w,
 SDL_Surface* render_surface(engine::Runtime& rt, int w, int h, bool with_interface = true);
 
 bool save_png(SDL_Surface* s, const std::string& path, std::string& error);
+
+class Renderer;
+// What a click at (x, y), in reference units, lands on in the renderer's last picture: the
+// widget to press, or nothing (a backdrop or panel in front of everything under the point).
+engine::SceneObject* widget_at(const Renderer& view, float x, float y);
 
 // One recorded frame: the inputs given before it and its duration.
 struct RecordedFrame {

@@ -111,6 +111,10 @@ class Renderer {
     float ppm_ = 16;  // pixels per metre
 };
 
+// A container with a rectangle of its own (a Layout smaller than the canvas) is drawn as a
+// panel, and like a picture it is in front of what lies under it.
+bool drawn_as_panel(const engine::UiNode& n, const engine::UiRect& canvas);
+
 inline SDL_Color rgba(const engine::Color& c) {
     auto b = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); };
     return {b(c.r), b(c.g), b(c.b), b(c.a)};

@@ -6,6 +6,7 @@
 #include "core/T_Money.hpp"
 #include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
+#include "mission/Countdown.hpp"
 
 namespace {
 
@@ -185,21 +186,10 @@ std::string ParkingManager::ReadCurrentTIme() {
 }
 
 void ParkingManager::TimeDown() {
-    if (seconds > 0) {
-        seconds -= time().delta;
-        if (auto* t = _text.get())
-            t->text = parking_minutes_text(minutes) + ":" + parking_seconds_text(seconds);
-    } else {
-        seconds = 59;
-        if (minutes >= 1) {
-            minutes -= 1;
-        } else {
-            minutes = 0;
-            seconds = 0;
-            if (auto* t = _text.get()) t->text = "0:00";
-        }
-    }
-    if (minutes <= 0 && seconds <= 0) TimeFailed();
+    bool out = count_down(minutes, seconds, time().delta, _text.get(), [](float m, float s) {
+        return parking_minutes_text(m) + ":" + parking_seconds_text(s);
+    });
+    if (out) TimeFailed();
 }
 
 void ParkingManager::TimeFailed() {

@@ -6,6 +6,7 @@
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "mission/Countdown.hpp"
 
 void TimeDown::describe(engine::Schema<TimeDown>& s) {
     s.field("_text", &TimeDown::_text)
@@ -16,24 +17,13 @@ void TimeDown::describe(engine::Schema<TimeDown>& s) {
 }
 
 void TimeDown::on_frame() {
-    if (seconds > 0) {
-        seconds -= time().delta;
+    bool out = count_down(minutes, seconds, time().delta, _text.get(), [](float m, float s) {
         // The last frame's step can take the seconds just below zero; the clock shows 0
         // there, never "0:-1".
-        const auto whole = static_cast<long long>(std::floor(std::max(seconds, 0.0f)));
-        if (auto* t = _text.get())
-            t->text = engine::number_text(minutes) + ":" + std::to_string(whole);
-    } else {
-        seconds = 59;
-        if (minutes >= 1) {
-            minutes -= 1;
-        } else {
-            minutes = 0;
-            seconds = 0;
-            if (auto* t = _text.get()) t->text = "0:00";
-        }
-    }
-    if (minutes <= 0 && seconds <= 0) {
+        const auto whole = static_cast<long long>(std::floor(std::max(s, 0.0f)));
+        return engine::number_text(m) + ":" + std::to_string(whole);
+    });
+    if (out) {
         log().info("süre bitti");
         engine::set_active(failmenu, true);
     }

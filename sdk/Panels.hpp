@@ -12,7 +12,8 @@ class SceneObject;
 
 namespace sdk {
 
-// A root object NAME with a child "Title" showing title.
+// A root object NAME in front of everything: a dimming "Backdrop" over the whole window that
+// keeps clicks from what lies behind, and a child "Title" showing title.
 engine::SceneObject& make_panel(engine::Runtime& rt, const std::string& name,
                                 const std::string& title);
 // A child text NAME of the panel.

@@ -19,6 +19,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Schema.hpp"
 #include "tests/reliability/Campaign.hpp"
+#include "tests/reliability/ShippedProject.hpp"
 
 namespace {
 
@@ -85,40 +86,13 @@ std::vector<Item> shipped_content() {
     return items;
 }
 
-struct Project {
-    engine::Assets assets;
-    std::vector<std::string> build_list;
-};
-
-const Project& shipped() {
-    static const Project project = [] {
-        engine::Runtime rt;
-        rt.log().set_stream(nullptr);
-        rt.set_scenes_folder(kScenes.string());
-        rt.load_project();
-        return Project{rt.assets(), rt.build_list()};
-    }();
-    return project;
-}
-
-std::unique_ptr<engine::Runtime> make_runtime() {
-    auto rt = std::make_unique<engine::Runtime>();
-    rt->log().set_stream(nullptr);
-    rt->set_scenes_folder(kScenes.string());
-    rt->app().set_setting("data", CURBSIDE_SOURCE_DATA);
-    rt->assets() = shipped().assets;
-    rt->set_build_list(shipped().build_list);
-    engine::install_extensions(*rt, engine::RunMode::Scenario);
-    return rt;
-}
-
 // Plays a scene, or a template's instance in an empty scene, for the sweep's frames.
 // Returns the load errors; empty when it played.
 std::string play(const Item& item, const json& content) {
-    auto rt = make_runtime();
+    auto rt = shipped::runtime();
     std::string errors;
     if (item.is_template) {
-        const std::string& file = shipped().assets.template_file(item.name);
+        const std::string& file = shipped::project().assets.template_file(item.name);
         rt->assets().add_template(item.name, content, file);
         if (!rt->load_scene_json_now(json{{"objects", json::array()}}, "sweep", errors))
             return errors;
@@ -145,7 +119,7 @@ TEST_P(UnsetReferenceSweep, EveryReferenceUnsetInTurnPlaysTenSeconds) {
 
     json content;
     if (item.is_template) {
-        const json* tree = shipped().assets.template_tree(item.name);
+        const json* tree = shipped::project().assets.template_tree(item.name);
         ASSERT_NE(tree, nullptr) << "template " << item.name << " did not load";
         content = *tree;
     } else {

@@ -1,6 +1,7 @@
 // Damaged and hostile scene, template and project files: each gives a clear error naming the
 // file, the place and the reason, and none of them crashes the loader.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -35,10 +36,10 @@ std::string deep_template(int depth) {
 class BadInputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("bad-input-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
+        // A folder of this run's own: two runs of one test at once must not share files.
+        std::string pattern = (fs::temp_directory_path() / "curbside-bad-input-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
         fs::create_directories(dir_ / "templates");
         write("build.json", R"({"scenes": ["a"]})");
         rt_.log().set_stream(nullptr);

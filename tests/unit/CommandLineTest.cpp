@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -206,6 +207,24 @@ TEST_F(CommandLineTest, BadSaveArgumentsCreateNothing) {
         EXPECT_EQ(r.err, c.error);
         EXPECT_EQ(left_behind(), std::vector<std::string>());
     }
+}
+
+// A screenshot on a fresh save changes nothing of the player's: answering the consent form
+// in it leaves no consent answer (nor any other service file) in the player's data folder.
+TEST_F(CommandLineTest, ShotOnAFreshSaveLeavesThePlayersServiceFilesAlone) {
+    const std::string rec = folder_ + "/accept.rec", png = folder_ + "/menu.png";
+    {
+        std::ofstream out(rec);
+        out << "curbside-input 1\n";
+        for (int i = 0; i < 40; ++i) out << "frame\t0.0166666675\n";
+        out << "click\tConsentForm/Accept\nframe\t0.0166666675\n";
+    }
+    const Result r = run({"shot", "giris", png, "--replay", rec, "--frames", "2"});
+    ASSERT_TRUE(r.exited_with(0)) << r.status << r.err;
+    EXPECT_EQ(r.err.find("no object ConsentForm"), std::string::npos) << r.err;
+    auto left = left_behind();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{rec, png}));
 }
 
 TEST_F(CommandLineTest, SaveSetWhileAnotherProgramHoldsTheLockSaysTheValueWasNotSaved) {

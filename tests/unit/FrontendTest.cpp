@@ -16,6 +16,7 @@
 #include "frontend/Frontend.hpp"
 #include "frontend/Renderer.hpp"
 #include "sdk/AdNetwork.hpp"
+#include "sdk/Panels.hpp"
 #include "sdk/SceneLoader.hpp"
 
 namespace {
@@ -244,6 +245,103 @@ INSTANTIATE_TEST_SUITE_P(Formats, FullScreenAd,
                          [](const auto& info) {
                              return std::string(sdk::format_word(info.param));
                          });
+
+// A click lands on the topmost widget under it; a dialog's backdrop, a panel or a picture in
+// front keeps it from what they cover, and a widget's own label or picture hands it on.
+TEST(WindowClicks, WhatIsInFrontTakesTheClick) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(R"({"objects": [
+        {"name": "Menu", "children": [
+            {"name": "Play", "components": [{"type": "Button"},
+                {"type": "Layout", "anchor": "top-left", "x": 20, "y": 20, "width": 200, "height": 60}],
+             "children": [{"name": "Label", "components": [{"type": "Text", "text": "Play"}]}]},
+            {"name": "Volume", "components": [{"type": "Slider"},
+                {"type": "Layout", "anchor": "bottom-left", "x": 20, "y": -20, "width": 400, "height": 40}],
+             "children": [{"name": "Knob", "components": [{"type": "Image"},
+                {"type": "Layout", "anchor": "left", "width": 40}]}]},
+            {"name": "Quit", "components": [{"type": "Button"},
+                {"type": "Layout", "anchor": "top-right", "x": -20, "y": 20, "width": 200, "height": 60}]}]},
+        {"name": "Offers", "children": [
+            {"name": "Panel", "components": [{"type": "Layout", "anchor": "top-right", "width": 300,
+                "height": 200}]}]}
+    ]})"),
+                                       "t", errors))
+        << errors;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    {
+        frontend::Renderer view(r);
+        frontend::UiState ui;
+        auto at = [&](float x, float y) {
+            view.draw(rt, ui, {});
+            engine::SceneObject* o = frontend::widget_at(view, x, y);
+            return o ? o->path() : std::string("nothing");
+        };
+        EXPECT_EQ(at(120, 50), "Menu/Play");    // on its label
+        EXPECT_EQ(at(40, 680), "Menu/Volume");  // on its knob
+        EXPECT_EQ(at(1160, 50), "nothing");     // the offers' panel is drawn over Quit
+        EXPECT_EQ(at(640, 360), "nothing");
+
+        bool yes = false;
+        auto& dialog = sdk::make_panel(rt, "Dialog", "Are you sure?");
+        sdk::add_button(dialog, "Yes", "Yes", [&] { yes = true; });
+        EXPECT_EQ(at(120, 50), "nothing");  // behind the backdrop
+        EXPECT_EQ(at(40, 680), "nothing");
+        engine::UiRect button;
+        for (const auto& n : view.nodes())
+            if (n.object->path() == "Dialog/Yes") button = n.rect;
+        ASSERT_GT(button.w, 0);
+        EXPECT_EQ(at(button.x + button.w / 2, button.y + button.h / 2), "Dialog/Yes");
+        EXPECT_FALSE(yes);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
+}
+
+// Every widget a shipped screen shows can be pressed where it is drawn: nothing of another
+// canvas or template lies over it.
+TEST(WindowClicks, EveryShownWidgetOfTheShippedScreensTakesAClickAtItsMiddle) {
+    struct Case {
+        const char* scene;
+        bool profile;
+    };
+    for (const Case& c :
+         {Case{"giris", false}, Case{"giris", true}, Case{"gorev", false}, Case{"ucak", false},
+          Case{"oyun", false}, Case{"sehir", false}, Case{"Shop", false}, Case{"Garage", false}}) {
+        SCOPED_TRACE(std::string(c.scene) + (c.profile ? " with a profile" : ""));
+        engine::Runtime rt;
+        rt.log().set_stream(nullptr);
+        rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+        rt.app().set_setting("data", CURBSIDE_SOURCE_DATA);
+        ASSERT_TRUE(rt.load_project());
+        engine::install_extensions(rt, engine::RunMode::Scenario);
+        if (c.profile) rt.store().set_int("giris", 1);
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_now(c.scene, errors)) << errors;
+        rt.run_frame(1.f / 60);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        {
+            frontend::Renderer view(r);
+            frontend::UiState ui;
+            view.draw(rt, ui, {});
+            for (const auto& n : view.nodes()) {
+                engine::SceneObject& o = *n.object;
+                if (!n.visible || !(o.get<engine::Button>() || o.get<engine::Slider>() ||
+                                    o.get<engine::Toggle>() || o.get<engine::InputField>() ||
+                                    o.get<engine::Dropdown>()))
+                    continue;
+                engine::SceneObject* got =
+                    frontend::widget_at(view, n.rect.x + n.rect.w / 2, n.rect.y + n.rect.h / 2);
+                EXPECT_EQ(got ? got->path() : "nothing", o.path());
+            }
+        }
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+    }
+}
 
 TEST(Recording, ReadsFramesAndEventsAndRefusesDamagedFiles) {
     std::vector<frontend::RecordedFrame> frames;

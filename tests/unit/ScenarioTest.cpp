@@ -1,6 +1,7 @@
 // The scenario runner itself: the line syntax, errors and their line numbers, every command
 // and expectation, and the PATH forms, on a small scene with a probe component.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -117,11 +118,11 @@ class ScenarioTest : public ::testing::Test {
   protected:
     void SetUp() override {
         rt.log().set_stream(nullptr);
-        dir = fs::temp_directory_path() /
-              ("scenario-test-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        // A folder of this run's own: two runs of one test at once must not share files.
+        std::string pattern =
+            (fs::temp_directory_path() / "curbside-scenario-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -6,6 +6,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "engine/WidgetsLayout.hpp"
+#include "frontend/Renderer.hpp"
 
 namespace {
 
@@ -108,7 +109,105 @@ TEST(WidgetsLayout, ProblemsNameWidgetsOffTheCanvasAndOverlapsShownTogether) {
     EXPECT_EQ(engine::layout_problems(rt, engine::canvas_rect(1280, 720), false).size(), 1u);
 }
 
-class ShippedLayout : public ::testing::TestWithParam<std::string> {};
+// What a player sees at once, from every canvas and template of the loaded scenes: the
+// widgets and panels shown now, in draw order. A widget behind a backdrop (a picture over the
+// whole window, as a dialog puts up) is hidden by it. Otherwise no widget may overlap another
+// one shown with it, nor lie under a panel drawn after it that it does not belong to.
+std::vector<std::string> shown_overlaps(const engine::Runtime& rt, engine::UiRect canvas) {
+    const auto nodes = engine::layout_interface(rt, canvas);
+    auto inside_widget = [](const engine::SceneObject& o) {
+        for (auto* p = o.parent(); p; p = p->parent())
+            if (engine::is_widget(*p)) return true;
+        return false;
+    };
+    auto within = [](const engine::SceneObject& o, const engine::SceneObject& panel) {
+        for (auto* p = &o; p; p = p->parent())
+            if (p == &panel) return true;
+        return false;
+    };
+    std::vector<const engine::UiNode*> shown;
+    for (const auto& n : nodes) {
+        if (!n.visible || inside_widget(*n.object)) continue;
+        if (!n.widget) {
+            if (frontend::drawn_as_panel(n, canvas)) shown.push_back(&n);
+            continue;
+        }
+        const auto* l = n.object->get<engine::Layout>();
+        if (l && l->order < 0) {
+            if (canvas.inside(n.rect)) shown.clear();  // a backdrop: what came before is behind it
+            continue;                                  // a background of its panel
+        }
+        shown.push_back(&n);
+    }
+    std::vector<std::string> problems;
+    auto rect = [](const engine::UiNode& n) {
+        const auto& r = n.rect;
+        return n.object->path() + " (" + std::to_string(static_cast<int>(r.x)) + ", " +
+               std::to_string(static_cast<int>(r.y)) + ", " +
+               std::to_string(static_cast<int>(r.w)) + " x " +
+               std::to_string(static_cast<int>(r.h)) + ")";
+    };
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const auto &a = *shown[i], &b = *shown[j];  // a is drawn first
+            if (!a.widget || !a.rect.overlaps(b.rect)) continue;
+            if (b.widget)
+                problems.push_back(rect(a) + " overlaps " + rect(b));
+            else if (!within(*a.object, *b.object))
+                problems.push_back(rect(a) + " is under the panel " + rect(b));
+        }
+    return problems;
+}
+
+TEST(WidgetsLayout, WidgetsShownTogetherFromDifferentCanvasesMayNotOverlap) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    ASSERT_TRUE(load(rt, R"({"objects": [
+        {"name": "Menu", "children": [
+            {"name": "Play", "components": [{"type": "Button"},
+                {"type": "Layout", "anchor": "top-left", "width": 200, "height": 50}]},
+            {"name": "Quit", "components": [{"type": "Button"},
+                {"type": "Layout", "anchor": "bottom-right", "width": 200, "height": 50}]}]},
+        {"name": "Offers", "children": [
+            {"name": "Bar", "components": [{"type": "Layout", "anchor": "top-left", "x": 100,
+                "width": 300, "height": 200}], "children": [
+                {"name": "Coins", "components": [{"type": "Button"}]}]},
+            {"name": "Gift", "components": [{"type": "Button"},
+                {"type": "Layout", "anchor": "bottom-right", "x": -150, "width": 200}]}]},
+        {"name": "Dialog", "active": false, "children": [
+            {"name": "Backdrop", "components": [{"type": "Image"},
+                {"type": "Layout", "anchor": "fill", "order": -1}]},
+            {"name": "Accept", "components": [{"type": "Button"}]}]}
+    ]})"));
+    const auto canvas = engine::canvas_rect(1280, 720);
+    // Each canvas on its own is fine; together the offers are drawn over the menu's buttons.
+    EXPECT_TRUE(engine::layout_problems(rt, canvas).empty());
+    auto p = shown_overlaps(rt, canvas);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_NE(p[0].find("Menu/Play (0, 0, 200 x 50) is under the panel Offers/Bar"),
+              std::string::npos)
+        << p[0];
+    EXPECT_NE(p[1].find("Menu/Quit (1080, 670, 200 x 50) overlaps Offers/Gift"), std::string::npos)
+        << p[1];
+    // A dialog's backdrop hides everything behind it; its own button is alone in front.
+    rt.find("Dialog")->set_active(true);
+    EXPECT_TRUE(shown_overlaps(rt, canvas).empty());
+}
+
+// A shipped scene as the game shows it: on a fresh save or with a profile made, after the
+// first frame (loaders pick their level at start) and after two seconds, when the services
+// have put their dialogs up.
+struct Shown {
+    const char* scene;
+    bool profile;
+    int frames;
+};
+
+void PrintTo(const Shown& s, std::ostream* out) {
+    *out << s.scene << (s.profile ? " with a profile" : "") << " after " << s.frames << " frames";
+}
+
+class ShippedLayout : public ::testing::TestWithParam<Shown> {};
 
 TEST_P(ShippedLayout, FitsBothWindowsWithoutOverlaps) {
     engine::Runtime rt;
@@ -116,17 +215,14 @@ TEST_P(ShippedLayout, FitsBothWindowsWithoutOverlaps) {
     engine::install_extensions(rt, engine::RunMode::Scenario);
     rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
     ASSERT_TRUE(rt.load_project());
-    const std::string& name = GetParam();
+    const Shown& c = GetParam();
+    if (c.profile) rt.store().set_int("giris", 1);
     std::string errors;
-    if (name.starts_with("template:")) {
-        ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(R"({"objects": []})"), "t", errors));
-        ASSERT_TRUE(rt.instantiate(engine::TemplateRef{name.substr(9)}));
-    } else {
-        ASSERT_TRUE(rt.load_scene_now(name, errors)) << errors;
-    }
-    rt.run_frame(1.f / 60);  // as the game shows it: loaders pick their level at start
+    ASSERT_TRUE(rt.load_scene_now(c.scene, errors)) << errors;
+    for (int f = 0; f < c.frames; ++f) rt.run_frame(1.f / 60);
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
         auto problems = engine::layout_problems(rt, engine::canvas_rect(w, h));
+        for (auto& line : shown_overlaps(rt, engine::canvas_rect(w, h))) problems.push_back(line);
         std::string all;
         for (size_t i = 0; i < problems.size() && i < 12; ++i) all += problems[i] + "\n";
         EXPECT_TRUE(problems.empty()) << w << "x" << h << ": " << problems.size() << " problems\n"
@@ -135,8 +231,12 @@ TEST_P(ShippedLayout, FitsBothWindowsWithoutOverlaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ShippedLayout,
-                         ::testing::Values("startup", "giris", "gorev", "ucak", "oyun", "sehir",
-                                           "Shop", "Garage"));
+                         ::testing::Values(Shown{"startup", false, 1}, Shown{"giris", false, 1},
+                                           Shown{"giris", false, 120}, Shown{"giris", true, 1},
+                                           Shown{"giris", true, 120}, Shown{"gorev", false, 1},
+                                           Shown{"ucak", false, 1}, Shown{"oyun", false, 1},
+                                           Shown{"sehir", false, 1}, Shown{"sehir", false, 120},
+                                           Shown{"Shop", false, 1}, Shown{"Garage", false, 1}));
 
 // Every template, each in a scene of its own, as it is shown when made.
 TEST(ShippedTemplates, EveryTemplateFitsBothWindowsWithoutOverlaps) {

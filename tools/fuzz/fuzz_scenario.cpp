@@ -10,6 +10,7 @@
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Scenario.hpp"
+#include "tests/reliability/ShippedProject.hpp"
 #include "tools/fuzz/FuzzSupport.hpp"
 
 namespace {
@@ -17,22 +18,6 @@ namespace {
 // Frames one input may run: a `wait` or `frame` of hours would only time the fuzzer out.
 constexpr int kFrameBudget = 3000;
 struct BudgetSpent {};
-
-struct Project {
-    engine::Assets assets;
-    std::vector<std::string> build_list;
-};
-
-const Project& shipped() {
-    static const Project project = [] {
-        engine::Runtime rt;
-        rt.log().set_stream(nullptr);
-        rt.set_scenes_folder((fuzz::source_data() / "scenes").string());
-        rt.load_project();
-        return Project{rt.assets(), rt.build_list()};
-    }();
-    return project;
-}
 
 const fuzz::fs::path& folder() {
     static const fuzz::fs::path f = [] {
@@ -52,13 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto file = folder() / "fuzz.scn";
     fuzz::write_file(file, data, size);
 
-    engine::Runtime rt;
-    rt.log().set_stream(nullptr);
-    rt.set_scenes_folder((fuzz::source_data() / "scenes").string());
-    rt.app().set_setting("data", fuzz::source_data().string());
-    rt.assets() = shipped().assets;
-    rt.set_build_list(shipped().build_list);
-    engine::install_extensions(rt, engine::RunMode::Scenario);
+    auto owned = shipped::runtime();
+    engine::Runtime& rt = *owned;
     std::string errors;
     if (!rt.load_scene_file_now((folder() / "small.json").string(), "small", errors)) std::abort();
 

@@ -8,26 +8,10 @@
 
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
+#include "tests/reliability/ShippedProject.hpp"
 #include "tools/fuzz/FuzzSupport.hpp"
 
 namespace {
-
-struct Project {
-    engine::Assets assets;
-    std::vector<std::string> build_list;
-};
-
-// The shipped assets and build list, read once: every input starts from the same project.
-const Project& shipped() {
-    static const Project project = [] {
-        engine::Runtime rt;
-        rt.log().set_stream(nullptr);
-        rt.set_scenes_folder((fuzz::source_data() / "scenes").string());
-        rt.load_project();
-        return Project{rt.assets(), rt.build_list()};
-    }();
-    return project;
-}
 
 std::unique_ptr<engine::Runtime> make_runtime(const std::string& scenes_folder) {
     auto rt = std::make_unique<engine::Runtime>();
@@ -40,10 +24,7 @@ std::unique_ptr<engine::Runtime> make_runtime(const std::string& scenes_folder) 
 void as_scene(const std::uint8_t* data, std::size_t size) {
     const auto file = fuzz::scratch() / "scene.json";
     fuzz::write_file(file, data, size);
-    auto rt = make_runtime((fuzz::source_data() / "scenes").string());
-    rt->assets() = shipped().assets;
-    rt->set_build_list(shipped().build_list);
-    engine::install_extensions(*rt, engine::RunMode::Scenario);
+    auto rt = shipped::runtime();
     std::string errors;
     if (rt->load_scene_file_now(file.string(), "fuzz", errors)) {
         rt->run_frame(0.02f);
