@@ -125,8 +125,10 @@ const std::vector<float>& Audio::clip(const std::string& name) {
 
 void Audio::update(engine::Runtime& rt) {
     std::lock_guard lock(mutex_);
-    // The listener volume; 0 mutes.
-    master_ = std::clamp(rt.app().listener_volume, 0.f, 1.f);
+    // The listener volume (0 mutes) times the volume the player set in the settings, kept
+    // in "ses"; a save without one plays at full volume.
+    const float chosen = rt.store().has("ses") ? rt.store().get_float("ses") : 1.f;
+    master_ = std::clamp(rt.app().listener_volume, 0.f, 1.f) * std::clamp(chosen, 0.f, 1.f);
     std::map<const void*, Seen> now;
     for (auto* src : rt.find_components<engine::AudioSource>(true)) {
         const void* key = src;

@@ -1,5 +1,6 @@
 // Sound through SDL audio: the clips the audio sources play, made on the spot (engine hum,
-// horn, alarm, clicks, jingles, city ambience), mixed at the listener volume.
+// horn, alarm, clicks, jingles, city ambience), mixed at the listener volume and the volume
+// chosen in the settings.
 #pragma once
 #include <SDL.h>
 

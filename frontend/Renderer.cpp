@@ -10,6 +10,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
 #include "engine/Widgets.hpp"
+#include "frontend/Looks.hpp"
 #include "mission/SniperScope.hpp"
 #include "mission/SniperTarget.hpp"
 #include "sdk/AdNetwork.hpp"
@@ -275,7 +276,8 @@ void Renderer::draw_world(engine::Runtime& rt) {
         camera_ = {};
     }
 
-    SDL_Color ground = city ? kGrass : kLot;
+    SDL_Color ground = ground_under_sky(rt.render(), city ? kGrass : kLot);
+    const int detail = detail_level(rt.app());
     SDL_SetRenderDrawColor(r_, ground.r, ground.g, ground.b, 255);
     SDL_RenderClear(r_);
     // Roads along the traffic lanes, junction boxes, pavements and crossings.
@@ -293,7 +295,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
     }
     for (auto* o : lanes) {
         auto* lane = comp<TrafficLane>(*o, "TrafficLane");
-        if (!lane) continue;
+        if (!lane || detail < 1) continue;  // lane markings
         size_t n = lane->points.size();
         for (size_t i = 0; i + 1 < n + (lane->loop ? 1 : 0); ++i)
             line(world_to_screen(lane->points[i]), world_to_screen(lane->points[(i + 1) % n]),
@@ -470,6 +472,8 @@ void Renderer::draw_world(engine::Runtime& rt) {
         disc(s, r * 0.45f, {240, 200, 170, 255});
     }
 
+    if (SDL_Color fog = fog_wash(rt.render()); fog.a > 0)
+        fill({0, 0, static_cast<float>(out_w_), static_cast<float>(out_h_)}, fog);
     // Lit street lamps make it night: the city darkens under the lights and lamps.
     bool night = false;
     for (auto* o : lamps)
@@ -494,7 +498,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
             bool lit = lamp_lit(lamps_of[i].first);
             SDL_Color c = lit ? lamps_of[i].second : shade(lamps_of[i].second, 0.25f);
             SDL_FPoint p{s.x, s.y - h / 2 + d * 0.65f + d * static_cast<float>(i)};
-            if (lit) disc(p, d * 0.75f, with_alpha(c, 90));
+            if (lit && detail >= 2) disc(p, d * 0.75f, with_alpha(c, 90));
             disc(p, d * 0.38f, c);
         }
     }
@@ -503,7 +507,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
     for (auto* o : lamps) {
         auto* l = o->get<engine::Light>();
         SDL_FPoint s = world_to_screen(o->position());
-        if (l && l->enabled()) {
+        if (l && l->enabled() && detail >= 1) {
             disc(s, 8 * ppm_, {255, 230, 150, 45});
             disc(s, 4 * ppm_, {255, 235, 170, 60});
         }

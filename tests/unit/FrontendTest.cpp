@@ -343,6 +343,39 @@ TEST(WindowClicks, EveryShownWidgetOfTheShippedScreensTakesAClickAtItsMiddle) {
     }
 }
 
+// The scene's night looks (a sky and black fog) darken the ground; the graphics quality
+// leaves out details (a lane's markings at low).
+TEST(WorldLooks, TheNightLooksAndTheQualityChangeWhatIsDrawn) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    rt.assets().add_material("NightSky");
+    rt.assets().material("NightSky")->color = engine::Color{0.02f, 0.03f, 0.08f, 1};
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(R"({"objects": [
+        {"name": "Lane", "components": [{"type": "TrafficLane", "loop": false,
+            "points": [[0, 0, -30], [0, 0, 30]]}]},
+        {"name": "Wall", "position": [0, 0, 40], "components": [{"type": "BoxCollider"}]}
+    ]})"),
+                                       "t", errors))
+        << errors;
+    auto brightness = [](SDL_Color c) { return c.r + c.g + c.b; };
+    Picture day(frontend::render_surface(rt, kW, kH, false));
+    rt.render().skybox = rt.assets().material("NightSky");
+    rt.render().fog_color = engine::Color{0, 0, 0, 1};
+    Picture night(frontend::render_surface(rt, kW, kH, false));
+    EXPECT_LT(brightness(night.at(20, 20)), brightness(day.at(20, 20)) * 0.8);
+
+    const engine::UiRect lane{static_cast<float>(kW) / 2 - 20, 0, 40, static_cast<float>(kH)};
+    rt.app().quality_level = 2;
+    Picture high(frontend::render_surface(rt, kW, kH, false));
+    rt.app().quality_level = 1;
+    Picture medium(frontend::render_surface(rt, kW, kH, false));
+    rt.app().quality_level = 0;
+    Picture low(frontend::render_surface(rt, kW, kH, false));
+    EXPECT_EQ(differing(high, medium, lane), 0);
+    EXPECT_GT(differing(medium, low, lane), 0);
+}
+
 TEST(Recording, ReadsFramesAndEventsAndRefusesDamagedFiles) {
     std::vector<frontend::RecordedFrame> frames;
     std::string error;
@@ -453,6 +486,16 @@ TEST(Sound, SourcesPlayThroughTheMixAtTheListenerVolume) {
     audio.update(rt);
     EXPECT_EQ(loudness(), 0);
     rt.app().listener_volume = 1;
+    // The volume chosen in the settings scales everything; a save without one plays at full.
+    for (auto [saved, share] : {std::pair{0.5f, 0.5f}, std::pair{0.f, 0.f}, std::pair{2.f, 1.f}}) {
+        SCOPED_TRACE(saved);
+        rt.store().set_float("ses", saved);
+        audio.update(rt);
+        EXPECT_NEAR(loudness(), full * share, full * 0.1f);
+    }
+    rt.store().delete_key("ses");
+    audio.update(rt);
+    EXPECT_NEAR(loudness(), full, full * 0.1f);
     src->stop();
     audio.update(rt);
     EXPECT_EQ(loudness(), 0);  // a stopped loop falls silent
