@@ -11,9 +11,11 @@
 #include "engine/SceneObject.hpp"
 #include "engine/Widgets.hpp"
 #include "frontend/Looks.hpp"
+#include "mission/PlaneCourse.hpp"
 #include "mission/SniperScope.hpp"
 #include "mission/SniperTarget.hpp"
 #include "sdk/AdNetwork.hpp"
+#include "sdk/PlaneController.hpp"
 #include "sdk/PopulationWalkers.hpp"
 #include "sdk/TrafficVehicles.hpp"
 
@@ -32,6 +34,11 @@ constexpr SDL_Color kAsphalt{48, 49, 53, 255};
 constexpr SDL_Color kSidewalk{150, 150, 142, 255};
 constexpr SDL_Color kWhite{240, 240, 240, 255};
 constexpr SDL_Color kInk{20, 22, 28, 255};
+constexpr SDL_Color kShadow{0, 0, 0, 70};
+constexpr SDL_Color kKerb{120, 120, 112, 255};
+
+// The ground direction to the right of a ground direction (seen from above, z up the screen).
+Vec3 right_of(Vec3 u) { return {u.z, 0, -u.x}; }
 
 bool has(const SceneObject& o, std::string_view type) {
     for (const auto& c : o.components())
@@ -160,6 +167,22 @@ void Renderer::disc(SDL_FPoint c, float radius, SDL_Color col) {
     SDL_RenderGeometry(r_, nullptr, v, n + 1, idx, n * 3);
 }
 
+void Renderer::ring(SDL_FPoint c, float radius, float width, SDL_Color col) {
+    constexpr int n = 36;
+    SDL_Vertex v[n * 2];
+    int idx[n * 6];
+    float in = std::max(0.f, radius - width / 2), out = radius + width / 2;
+    for (int i = 0; i < n; ++i) {
+        float a = static_cast<float>(i) * 6.2831853f / n, x = std::cos(a), y = std::sin(a);
+        v[i * 2] = {{c.x + in * x, c.y + in * y}, col, {0, 0}};
+        v[i * 2 + 1] = {{c.x + out * x, c.y + out * y}, col, {0, 0}};
+        int j = (i + 1) % n;
+        const int q[6] = {i * 2, i * 2 + 1, j * 2 + 1, i * 2, j * 2 + 1, j * 2};
+        std::copy(q, q + 6, idx + i * 6);
+    }
+    SDL_RenderGeometry(r_, nullptr, v, n * 2, idx, n * 6);
+}
+
 void Renderer::line(SDL_FPoint a, SDL_FPoint b, float width, SDL_Color c) {
     float dx = b.x - a.x, dy = b.y - a.y;
     float len = std::sqrt(dx * dx + dy * dy);
@@ -181,6 +204,24 @@ void Renderer::world_box(Vec3 c, Vec3 right, Vec3 fwd, float w, float l, SDL_Col
     SDL_FPoint p[4] = {world_to_screen(c - rx - fz), world_to_screen(c + rx - fz),
                        world_to_screen(c + rx + fz), world_to_screen(c - rx + fz)};
     quad(p, col);
+}
+
+void Renderer::world_poly(Vec3 c, Vec3 right, Vec3 fwd,
+                          std::initializer_list<std::pair<float, float>> pts, SDL_Color col) {
+    constexpr int kMax = 12;
+    SDL_Vertex v[kMax];
+    int idx[(kMax - 2) * 3];
+    int n = 0;
+    for (const auto& [x, z] : pts) {
+        if (n == kMax) break;
+        v[n++] = {world_to_screen(c + right * x + fwd * z), col, {0, 0}};
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        idx[(i - 1) * 3] = 0;
+        idx[(i - 1) * 3 + 1] = i;
+        idx[(i - 1) * 3 + 2] = i + 1;
+    }
+    if (n >= 3) SDL_RenderGeometry(r_, nullptr, v, n, idx, (n - 2) * 3);
 }
 
 void Renderer::text(const std::string& s, SDL_FRect r, SDL_Color c, int align, float size) {
@@ -216,39 +257,40 @@ void Renderer::draw(engine::Runtime& rt, UiState& ui, const std::vector<ControlB
 
 void Renderer::draw_world(engine::Runtime& rt) {
     // What there is, in layers, from the active objects outside the interface.
-    std::vector<SceneObject*> lanes, zones, paths, boxes, spots, vehicles, walkers, lights, lamps,
-        signals, people, scopes;
+    World w;
     Vec3 lo{1e9f, 0, 1e9f}, hi{-1e9f, 0, -1e9f};
     std::function<void(SceneObject&, bool)> walk = [&](SceneObject& o, bool in_vehicle) {
         if (!o.active_in_hierarchy() || engine::is_interface(o)) return;
         bool vehicle =
             !in_vehicle && (o.tag == "Player" || has(o, "TrafficCar") || has(o, "BicycleRider"));
-        if (vehicle) vehicles.push_back(&o);
+        if (vehicle) w.vehicles.push_back(&o);
         if (!in_vehicle && !vehicle) {
-            if (has(o, "TrafficLane")) lanes.push_back(&o);
-            if (has(o, "WalkPath")) paths.push_back(&o);
+            if (has(o, "TrafficLane")) w.lanes.push_back(&o);
+            if (has(o, "WalkPath")) w.paths.push_back(&o);
             if (has(o, "PedestrianWalker") || has(o, "StandingPeopleController"))
-                walkers.push_back(&o);
-            if (has(o, "ViewCarSemaphore") || has(o, "ViewPeopleSemaphore")) signals.push_back(&o);
-            if (has(o, "SniperTarget")) people.push_back(&o);
-            if (has(o, "SniperScope")) scopes.push_back(&o);
+                w.walkers.push_back(&o);
+            if (has(o, "ViewCarSemaphore") || has(o, "ViewPeopleSemaphore"))
+                w.signals.push_back(&o);
+            if (has(o, "SniperTarget")) w.people.push_back(&o);
+            if (has(o, "SniperScope")) w.scopes.push_back(&o);
+            if (auto* c = comp<PlaneCourse>(o, "PlaneCourse")) w.courses.push_back(c);
             if (has(o, "EnableLights"))
-                lamps.push_back(&o);
+                w.lamps.push_back(&o);
             else if (o.get<engine::Light>() && o.parent() && has(*o.parent(), "CollisionItemCar"))
-                lights.push_back(&o);
+                w.lights.push_back(&o);
             if (auto* b = o.get<engine::BoxCollider>()) {
                 bool junction = false;
                 for (const auto& c : o.components())
                     if (c->type().name.find("SemaphoreSystem") != std::string::npos)
                         junction = true;
                 if (junction)
-                    zones.push_back(&o);
+                    w.zones.push_back(&o);
                 else if (!b->isTrigger && !has(o, "PedestrianWalker") && !has(o, "SniperTarget"))
-                    boxes.push_back(&o);
+                    w.boxes.push_back(&o);
             }
             if (auto* m = mesh(o); m && !m->materials.empty() && m->materials[0] &&
                                    m->materials[0]->name.starts_with("ParkSpot"))
-                spots.push_back(&o);
+                w.spots.push_back(&o);
             if (o.get<engine::Collider>()) {
                 Vec3 p = o.position();
                 lo.x = std::min(lo.x, p.x), lo.z = std::min(lo.z, p.z);
@@ -258,79 +300,52 @@ void Renderer::draw_world(engine::Runtime& rt) {
         for (const auto& ch : o.children()) walk(*ch, in_vehicle || vehicle);
     };
     for (const auto& r : rt.roots()) walk(*r, false);
+    // A flight's rings and landing zone carry parking markers; they are drawn as what they are.
+    for (const PlaneCourse* c : w.courses) {
+        std::erase_if(w.spots, [c](const SceneObject* s) {
+            return s == c->landingZone.get() ||
+                   std::any_of(c->rings.begin(), c->rings.end(),
+                               [s](const engine::ObjectRef& r) { return r.get() == s; });
+        });
+    }
 
-    // Closer in a showroom (a vehicle and little else), further out in the city.
-    bool city = !lanes.empty();
-    bool showroom = !city && boxes.empty() && people.empty();
-    ppm_ = (city ? 11.f : showroom ? 40.f : 17.f) * scale_;
-    if (SceneObject* p = rt.find_with_tag("Player")) {
-        camera_ = p->position();
+    // Closer in a showroom (a vehicle and little else), further out in the city, far out in
+    // the air.
+    SceneObject* player = rt.find_with_tag("Player");
+    auto* plane = player ? comp<PlaneController>(*player, "PlaneController") : nullptr;
+    bool city = !w.lanes.empty();
+    bool showroom = !city && w.boxes.empty() && w.people.empty() && w.courses.empty();
+    ppm_ = (plane ? 2.4f : city ? 11.f : showroom ? 40.f : 17.f) * scale_;
+    if (plane) {
+        // The view looks ahead of the plane along its heading.
+        Vec3 fw = player->forward();
+        fw.y = 0;
+        camera_ = player->position() + fw * (static_cast<float>(out_h_) * 0.26f / ppm_);
+    } else if (player) {
+        camera_ = player->position();
         // The vehicle sits below the middle, so the road ahead and the spot show below the
         // interface's top bars.
         if (!showroom) camera_.z += static_cast<float>(out_h_) * 0.18f / ppm_;
-    } else if (auto* s = scopes.empty() ? nullptr : comp<SniperScope>(*scopes[0], "SniperScope")) {
+    } else if (auto* s =
+                   w.scopes.empty() ? nullptr : comp<SniperScope>(*w.scopes[0], "SniperScope")) {
         camera_ = s->aim;  // the scope's view follows its crosshair
     } else if (lo.x <= hi.x) {
         camera_ = {(lo.x + hi.x) / 2, 0, (lo.z + hi.z) / 2};
     } else {
         camera_ = {};
     }
+    camera_.y = 0;
 
-    SDL_Color ground = ground_under_sky(rt.render(), city ? kGrass : kLot);
-    const int detail = detail_level(rt.app());
+    SDL_Color ground = ground_under_sky(rt.render(), city || !w.courses.empty() ? kGrass : kLot);
+    detail_ = detail_level(rt.app());
     SDL_SetRenderDrawColor(r_, ground.r, ground.g, ground.b, 255);
     SDL_RenderClear(r_);
-    // Roads along the traffic lanes, junction boxes, pavements and crossings.
-    auto road_width = 6.5f * ppm_;
-    for (auto* o : lanes) {
-        auto* lane = comp<TrafficLane>(*o, "TrafficLane");
-        if (!lane || lane->points.size() < 2) continue;
-        size_t n = lane->points.size();
-        for (size_t i = 0; i + 1 < n + (lane->loop ? 1 : 0); ++i) {
-            SDL_FPoint a = world_to_screen(lane->points[i]);
-            SDL_FPoint b = world_to_screen(lane->points[(i + 1) % n]);
-            line(a, b, road_width, kAsphalt);
-            disc(a, road_width / 2, kAsphalt);
-        }
-    }
-    for (auto* o : lanes) {
-        auto* lane = comp<TrafficLane>(*o, "TrafficLane");
-        if (!lane || detail < 1) continue;  // lane markings
-        size_t n = lane->points.size();
-        for (size_t i = 0; i + 1 < n + (lane->loop ? 1 : 0); ++i)
-            line(world_to_screen(lane->points[i]), world_to_screen(lane->points[(i + 1) % n]),
-                 std::max(1.f, 0.1f * ppm_), with_alpha(kWhite, 70));
-    }
-    for (auto* o : zones) {
-        auto* b = o->get<engine::BoxCollider>();
-        world_box(o->position() + b->center, o->right(), o->forward(), b->size.x + 4, b->size.z + 4,
-                  kAsphalt);
-    }
-    for (auto* o : paths) {
-        auto* path = comp<WalkPath>(*o, "WalkPath");
-        if (!path || path->points.size() < 2) continue;
-        size_t n = path->points.size();
-        for (size_t i = 0; i + 1 < n + (path->loop ? 1 : 0); ++i) {
-            Vec3 a = path->points[i], b = path->points[(i + 1) % n];
-            bool crossing = std::find(path->crossings.begin(), path->crossings.end(),
-                                      static_cast<int>(i)) != path->crossings.end();
-            if (!crossing) {
-                line(world_to_screen(a), world_to_screen(b), 2.2f * ppm_, kSidewalk);
-                continue;
-            }
-            // Zebra stripes across the road.
-            Vec3 d = b - a;
-            float len = d.length();
-            if (len < 0.1f) continue;
-            Vec3 u = d * (1 / len);
-            for (float t = 0.3f; t < len; t += 1.0f)
-                line(world_to_screen(a + u * t), world_to_screen(a + u * (t + 0.5f)), 3 * ppm_,
-                     kWhite);
-        }
-    }
+    if (!w.courses.empty()) draw_fields();
+    draw_roads(w);
+    for (PlaneCourse* c : w.courses) draw_course(*c, player);
 
     // Parking spots in their marker's colour.
-    for (auto* o : spots) {
+    for (auto* o : w.spots) {
         SDL_Color c = rgba(mesh(*o)->materials[0]->color);
         Vec3 p = o->position();
         world_box(p, o->right(), o->forward(), 2.9f, 5.8f, with_alpha(c, 90));
@@ -343,41 +358,45 @@ void Renderer::draw_world(engine::Runtime& rt) {
              0, 1.6f * ppm_);
     }
 
-    // Walls, cones and parked cars.
-    for (auto* o : boxes) {
+    // Walls, cones, parked cars and towers.
+    for (auto* o : w.boxes) {
         auto* b = o->get<engine::BoxCollider>();
         Vec3 c = o->position() + o->rotation().rotate(b->center);
         bool parked = has(*o, "CollisionItemCar");
         bool cone = !parked && b->size.x <= 0.8f && b->size.z <= 0.8f;
         if (cone) {
             SDL_FPoint s = world_to_screen(c);
+            disc({s.x + 0.12f * ppm_, s.y + 0.12f * ppm_}, b->size.x * 0.6f * ppm_, kShadow);
             disc(s, b->size.x * 0.6f * ppm_, {240, 120, 20, 255});
-            disc(s, b->size.x * 0.25f * ppm_, kWhite);
+            disc(s, b->size.x * 0.38f * ppm_, kWhite);
+            disc(s, b->size.x * 0.2f * ppm_, {240, 120, 20, 255});
         } else if (parked) {
-            world_box(c, o->right(), o->forward(), b->size.x, b->size.z, name_colour(o->name));
-            world_box(c + o->forward() * (b->size.z * 0.12f), o->right(), o->forward(),
-                      b->size.x * 0.8f, b->size.z * 0.22f, {30, 40, 55, 255});
+            draw_car(c, o->right(), o->forward(), b->size.x, b->size.z, name_colour(o->name));
+        } else if (o->tag == "engel") {
+            draw_tower(c, o->right(), o->forward(), b->size.x, b->size.z);
         } else {
+            world_box(c + Vec3{0.3f, 0, -0.3f}, o->right(), o->forward(), b->size.x, b->size.z,
+                      kShadow);
             world_box(c, o->right(), o->forward(), b->size.x, b->size.z, {180, 170, 150, 255});
             world_box(c, o->right(), o->forward(), std::max(0.f, b->size.x - 0.2f),
                       std::max(0.f, b->size.z - 0.2f), {150, 140, 122, 255});
         }
     }
-    for (auto* o : lights) {
+    for (auto* o : w.lights) {
         auto* l = o->get<engine::Light>();
         if (!l->enabled()) continue;
         disc(world_to_screen(o->position()), 0.3f * ppm_, with_alpha(rgba(l->color), 220));
     }
 
     // Sniper levels: targets red, civilians blue; the line of fire and the swaying crosshair.
-    for (auto* o : people) {
+    for (auto* o : w.people) {
         auto* t = comp<SniperTarget>(*o, "SniperTarget");
         SDL_FPoint p = world_to_screen(o->position());
         disc(p, 0.6f * ppm_, kInk);
         disc(p, 0.5f * ppm_,
              t && t->civilian ? SDL_Color{60, 120, 230, 255} : SDL_Color{220, 40, 40, 255});
     }
-    for (auto* o : scopes) {
+    for (auto* o : w.scopes) {
         auto* s = comp<SniperScope>(*o, "SniperScope");
         if (!s || !s->enabled()) continue;
         SDL_FPoint a = world_to_screen(s->aim_point());
@@ -393,127 +412,429 @@ void Renderer::draw_world(engine::Runtime& rt) {
         disc(a, 2, {220, 40, 40, 255});
     }
 
-    // Vehicles: body in its paint, cabin, wheels with their rims, fitted items, lights.
-    for (auto* o : vehicles) {
-        auto* b = o->get<engine::BoxCollider>();
-        float w = b ? b->size.x : 1.8f, l = b ? b->size.z : 4.2f;
-        Vec3 c = o->position() + (b ? o->rotation().rotate({b->center.x, 0, b->center.z}) : Vec3{});
-        Vec3 rt_ = o->right(), fw = o->forward();
-        SDL_Color paint = name_colour(o->name);
-        if (SceneObject* body = o->find("Body"))
-            if (auto* m = mesh(*body); m && !m->materials.empty() && m->materials[0])
-                paint = rgba(m->materials[0]->color);
-        if (SceneObject* wheels = o->find("Wheels")) {
-            for (const auto& wheel : wheels->children()) {
-                Vec3 wp = wheel->position();
-                world_box(wp, rt_, fw, 0.45f, 0.8f, {15, 15, 15, 255});
-                for (const auto& rim : wheel->children())
-                    if (rim->active_self() && mesh(*rim) && !mesh(*rim)->materials.empty() &&
-                        mesh(*rim)->materials[0])
-                        world_box(wp, rt_, fw, 0.25f, 0.45f, rgba(mesh(*rim)->materials[0]->color));
-            }
-        }
-        world_box(c, rt_, fw, w + 0.12f, l + 0.12f, kInk);
-        world_box(c, rt_, fw, w, l, paint);
-        world_box(c + fw * (l * 0.12f), rt_, fw, w * 0.8f, l * 0.2f, {35, 45, 60, 255});
-        world_box(c - fw * (l * 0.25f), rt_, fw, w * 0.75f, l * 0.14f, {35, 45, 60, 255});
-        // Fitted items: the chosen one of each kind past the first (the standard part).
-        if (SceneObject* items = o->find("Items")) {
-            for (const auto& kind : items->children()) {
-                int chosen = -1, i = 0;
-                for (const auto& it : kind->children()) {
-                    if (it->active_self()) chosen = i;
-                    ++i;
-                }
-                if (chosen <= 0) continue;
-                SDL_Color mark = name_colour(kind->name + std::to_string(chosen));
-                if (kind->name == "Roofs")
-                    world_box(c - fw * (l * 0.05f), rt_, fw, w * 0.6f, l * 0.22f, mark);
-                else if (kind->name == "Guards")
-                    world_box(c + fw * (l / 2 + 0.12f), rt_, fw, w * 0.9f, 0.22f, mark);
-                else if (kind->name == "Exhausts")
-                    world_box(c - fw * (l / 2 + 0.15f) + rt_ * (w * 0.3f), rt_, fw, 0.2f, 0.3f,
-                              mark);
-                else if (kind->name == "Skins")
-                    world_box(c, rt_, fw, w * 0.2f, l * 0.9f, with_alpha(mark, 200));
-            }
-        }
-        world_box(c + fw * (l / 2 - 0.1f) + rt_ * (w * 0.32f), rt_, fw, 0.35f, 0.15f,
-                  {255, 250, 200, 255});
-        world_box(c + fw * (l / 2 - 0.1f) - rt_ * (w * 0.32f), rt_, fw, 0.35f, 0.15f,
-                  {255, 250, 200, 255});
-        world_box(c - fw * (l / 2 - 0.1f) + rt_ * (w * 0.32f), rt_, fw, 0.35f, 0.15f,
-                  {200, 30, 30, 255});
-        world_box(c - fw * (l / 2 - 0.1f) - rt_ * (w * 0.32f), rt_, fw, 0.35f, 0.15f,
-                  {200, 30, 30, 255});
+    for (auto* o : w.vehicles) {
+        if (auto* pc = comp<PlaneController>(*o, "PlaneController"))
+            draw_plane(*o, *pc);
+        else
+            draw_vehicle(*o);
     }
-
-    // Walkers by their state: idle, walking, running, fallen.
-    for (auto* o : walkers) {
-        std::string state = "idle";
-        if (auto* w = comp<PedestrianWalker>(*o, "PedestrianWalker")) state = w->animState;
-        bool fallen = false;
-        for (const auto& ch : o->children())
-            if (auto* rb = ch->get<engine::Rigidbody>(); rb && !rb->isKinematic) fallen = true;
-        if (auto* a = o->get<engine::Animator>(); a && a->state.find("all") != std::string::npos)
-            fallen = true;
-        SDL_FPoint s = world_to_screen(o->position());
-        float r = 0.6f * ppm_;  // a little larger than life, to be seen from above
-        if (fallen) {
-            line({s.x - r * 1.8f, s.y}, {s.x + r * 1.8f, s.y}, r * 1.1f, {200, 40, 40, 255});
-            disc({s.x + r * 1.8f, s.y}, r * 0.6f, {240, 200, 170, 255});
-            continue;
-        }
-        SDL_Color c = state == "run"    ? SDL_Color{240, 140, 30, 255}
-                      : state == "walk" ? SDL_Color{60, 170, 230, 255}
-                                        : SDL_Color{170, 120, 220, 255};
-        disc(s, r * 1.15f, kInk);
-        disc(s, r, c);
-        disc(s, r * 0.45f, {240, 200, 170, 255});
-    }
+    for (auto* o : w.walkers) draw_walker(*o);
 
     if (SDL_Color fog = fog_wash(rt.render()); fog.a > 0)
         fill({0, 0, static_cast<float>(out_w_), static_cast<float>(out_h_)}, fog);
     // Lit street lamps make it night: the city darkens under the lights and lamps.
     bool night = false;
-    for (auto* o : lamps)
+    for (auto* o : w.lamps)
         if (auto* l = o->get<engine::Light>(); l && l->enabled()) night = true;
     if (night)
         fill({0, 0, static_cast<float>(out_w_), static_cast<float>(out_h_)}, {8, 12, 40, 95});
 
-    // Traffic lights: a dark box with a lamp per light, lit as their views light them.
-    for (auto* o : signals) {
-        std::vector<std::pair<SceneObject*, SDL_Color>> lamps_of;
-        static const std::pair<const char*, SDL_Color> kinds[] = {{"Red", {235, 40, 35, 255}},
-                                                                  {"Yellow", {245, 200, 30, 255}},
-                                                                  {"Green", {40, 220, 80, 255}},
-                                                                  {"Arrow", {60, 230, 150, 255}}};
-        for (const auto& [name, col] : kinds)
-            if (SceneObject* l = o->find(name)) lamps_of.emplace_back(l, col);
-        SDL_FPoint s = world_to_screen(o->position());
-        float d = 0.9f * ppm_;
-        float h = d * static_cast<float>(lamps_of.size()) + d * 0.3f;
-        fill({s.x - d * 0.65f, s.y - h / 2, d * 1.3f, h}, {18, 18, 20, 255});
-        for (size_t i = 0; i < lamps_of.size(); ++i) {
-            bool lit = lamp_lit(lamps_of[i].first);
-            SDL_Color c = lit ? lamps_of[i].second : shade(lamps_of[i].second, 0.25f);
-            SDL_FPoint p{s.x, s.y - h / 2 + d * 0.65f + d * static_cast<float>(i)};
-            if (lit && detail >= 2) disc(p, d * 0.75f, with_alpha(c, 90));
-            disc(p, d * 0.38f, c);
-        }
-    }
+    for (auto* o : w.signals) draw_signal(*o);
 
     // Street lamps: a pool of light under each lit one; off, a grey post.
-    for (auto* o : lamps) {
+    for (auto* o : w.lamps) {
         auto* l = o->get<engine::Light>();
         SDL_FPoint s = world_to_screen(o->position());
-        if (l && l->enabled() && detail >= 1) {
+        if (l && l->enabled() && detail_ >= 1) {
             disc(s, 8 * ppm_, {255, 230, 150, 45});
             disc(s, 4 * ppm_, {255, 235, 170, 60});
         }
         disc(s, 0.45f * ppm_, {80, 80, 85, 255});
         disc(s, 0.25f * ppm_,
              l && l->enabled() ? SDL_Color{255, 240, 180, 255} : SDL_Color{120, 120, 110, 255});
+    }
+}
+
+void Renderer::draw_roads(const World& w) {
+    // Roads along the traffic lanes: asphalt, then the markings, then the junction boxes over
+    // them. Lanes run on the right, so a lane's left edge is the middle of its road.
+    constexpr float kHalf = 3.25f;
+    auto segments = [](const TrafficLane& lane, auto&& each) {
+        size_t n = lane.points.size();
+        if (n < 2) return;
+        for (size_t i = 0; i + 1 < n + (lane.loop ? 1 : 0); ++i)
+            each(lane.points[i], lane.points[(i + 1) % n]);
+    };
+    for (auto* o : w.lanes) {
+        auto* lane = comp<TrafficLane>(*o, "TrafficLane");
+        if (!lane) continue;
+        segments(*lane, [&](Vec3 a, Vec3 b) {
+            SDL_FPoint sa = world_to_screen(a);
+            line(sa, world_to_screen(b), 2 * kHalf * ppm_, kAsphalt);
+            disc(sa, kHalf * ppm_, kAsphalt);
+        });
+    }
+    for (auto* o : w.lanes) {
+        auto* lane = comp<TrafficLane>(*o, "TrafficLane");
+        if (!lane) continue;
+        segments(*lane, [&](Vec3 a, Vec3 b) {
+            Vec3 d = b - a;
+            d.y = 0;
+            float len = d.length();
+            if (len < 8 || detail_ < 1) return;  // turns and the loop's ends; lane markings
+            Vec3 u = d * (1 / len), left{-u.z, 0, u.x};
+            // The edge line by the kerb.
+            Vec3 edge = right_of(u) * (kHalf - 0.35f);
+            line(world_to_screen(a + edge), world_to_screen(b + edge), std::max(1.f, 0.12f * ppm_),
+                 with_alpha(kWhite, 150));
+            // Dashes anchored to the world, so the two lanes of a road draw the same ones.
+            constexpr float kPeriod = 6, kDash = 3;
+            Vec3 mid = left * 2.5f;
+            float s0 = a.x * u.x + a.z * u.z;
+            for (float k = std::ceil((s0 + kDash / 2) / kPeriod) * kPeriod;
+                 k + kDash / 2 <= s0 + len; k += kPeriod) {
+                Vec3 p = a + u * (k - s0) + mid;
+                line(world_to_screen(p - u * (kDash / 2)), world_to_screen(p + u * (kDash / 2)),
+                     std::max(1.f, 0.15f * ppm_), with_alpha(kWhite, 210));
+            }
+        });
+    }
+    for (auto* o : w.zones) {
+        auto* b = o->get<engine::BoxCollider>();
+        world_box(o->position() + b->center, o->right(), o->forward(), b->size.x + 4, b->size.z + 4,
+                  kAsphalt);
+    }
+    for (auto* o : w.paths) {
+        auto* path = comp<WalkPath>(*o, "WalkPath");
+        if (!path || path->points.size() < 2) continue;
+        size_t n = path->points.size();
+        for (size_t i = 0; i + 1 < n + (path->loop ? 1 : 0); ++i) {
+            Vec3 a = path->points[i], b = path->points[(i + 1) % n];
+            bool crossing = std::find(path->crossings.begin(), path->crossings.end(),
+                                      static_cast<int>(i)) != path->crossings.end();
+            if (!crossing) {
+                // A pavement with a kerb.
+                line(world_to_screen(a), world_to_screen(b), 2.6f * ppm_, kKerb);
+                line(world_to_screen(a), world_to_screen(b), 2.2f * ppm_, kSidewalk);
+                continue;
+            }
+            // Zebra stripes across the road.
+            Vec3 d = b - a;
+            float len = d.length();
+            if (len < 0.1f) continue;
+            Vec3 u = d * (1 / len);
+            for (float t = 0.3f; t < len; t += 1.0f)
+                line(world_to_screen(a + u * t), world_to_screen(a + u * (t + 0.5f)), 3 * ppm_,
+                     kWhite);
+        }
+    }
+}
+
+void Renderer::draw_fields() {
+    // Farmland under a flight, in large patches tied to the ground, so the plane's speed shows.
+    constexpr float kPatch = 120;
+    float half_w = static_cast<float>(out_w_) / 2 / ppm_,
+          half_h = static_cast<float>(out_h_) / 2 / ppm_;
+    float x0 = std::floor((camera_.x - half_w) / kPatch),
+          x1 = std::ceil((camera_.x + half_w) / kPatch);
+    float z0 = std::floor((camera_.z - half_h) / kPatch),
+          z1 = std::ceil((camera_.z + half_h) / kPatch);
+    static constexpr SDL_Color tones[] = {
+        {66, 104, 56, 255}, {84, 116, 60, 255}, {104, 120, 62, 255}, {60, 96, 58, 255}};
+    for (float i = x0; i < x1; ++i)
+        for (float j = z0; j < z1; ++j) {
+            auto h = static_cast<unsigned>(static_cast<int>(i) * 73856093 ^
+                                           static_cast<int>(j) * 19349663);
+            Vec3 c{(i + 0.5f) * kPatch, 0, (j + 0.5f) * kPatch};
+            world_box(c, {1, 0, 0}, {0, 0, 1}, kPatch - 4, kPatch - 4, tones[h % std::size(tones)]);
+        }
+}
+
+void Renderer::draw_course(const PlaneCourse& course, const SceneObject* player) {
+    // Runways: asphalt with a dashed centre line and threshold stripes at both ends; the
+    // landing zone framed in green with its touchdown marks.
+    std::vector<const SceneObject*> runways;
+    if (auto* pc = player ? comp<PlaneController>(*player, "PlaneController") : nullptr)
+        for (const auto& r : pc->runways)
+            if (const SceneObject* o = r.get(); o && o->active_in_hierarchy()) runways.push_back(o);
+    const SceneObject* zone = course.landingZone.get();
+    if (zone && std::find(runways.begin(), runways.end(), zone) == runways.end())
+        runways.push_back(zone);
+    for (const SceneObject* o : runways) {
+        auto* b = o->get<engine::BoxCollider>();
+        if (!b) continue;
+        Vec3 c = o->position() + o->rotation().rotate(b->center);
+        Vec3 rt = o->right(), fw = o->forward();
+        float wd = b->size.x, ln = b->size.z;
+        world_box(c, rt, fw, wd + 6, ln + 6, {150, 150, 140, 255});  // the shoulders
+        world_box(c, rt, fw, wd, ln, {70, 72, 76, 255});
+        for (float t = -ln / 2 + 30; t < ln / 2 - 30; t += 24)
+            world_box(c + fw * t, rt, fw, 0.9f, 12, kWhite);
+        for (float end : {-1.f, 1.f})
+            for (float x = -wd / 2 + 2.5f; x < wd / 2 - 1.5f; x += 3)
+                world_box(c + fw * (end * (ln / 2 - 8)) + rt * (x + 0.75f), rt, fw, 1.5f, 10,
+                          kWhite);
+        if (o != zone) continue;
+        SDL_Color green{70, 230, 110, 255};
+        for (float side : {-1.f, 1.f}) {
+            world_box(c + rt * (side * (wd / 2 + 2)), rt, fw, 1.5f, ln + 4, green);
+            world_box(c + fw * (side * (ln / 2 + 2)), rt, fw, wd + 5.5f, 1.5f, green);
+            world_box(c + fw * (-ln / 2 + 45) + rt * (side * wd / 4), rt, fw, 3, 20, kWhite);
+        }
+        SDL_FPoint s = world_to_screen(c - fw * (ln / 2 - 70));
+        text("LAND", {s.x - 20 * ppm_, s.y - 6 * ppm_, 40 * ppm_, 12 * ppm_}, green, 0, 7 * ppm_);
+    }
+
+    // Rings: those still to fly, the next one bright and larger, the later ones faint.
+    for (size_t i = static_cast<size_t>(std::max(0, course.passed)); i < course.rings.size(); ++i) {
+        const SceneObject* o = course.rings[i].get();
+        auto* b = o ? o->get<engine::BoxCollider>() : nullptr;
+        if (!b) continue;
+        bool next = static_cast<int>(i) == course.passed;
+        SDL_FPoint s = world_to_screen(o->position() + o->rotation().rotate(b->center));
+        float r = b->size.x / 2 * ppm_;
+        SDL_Color col = next ? SDL_Color{255, 200, 40, 255} : SDL_Color{255, 255, 255, 90};
+        ring({s.x + 6 * ppm_, s.y + 6 * ppm_}, r, 1.6f * ppm_, kShadow);
+        if (next) ring(s, r + 2.2f * ppm_, 1.2f * ppm_, {255, 230, 120, 90});
+        ring(s, r, (next ? 2.4f : 1.4f) * ppm_, col);
+        if (next) pointer_to(s, col);
+        text(std::to_string(i + 1), {s.x - r, s.y - r, 2 * r, 2 * r}, col, 0,
+             std::max(10.f, r * 0.7f));
+    }
+}
+
+void Renderer::pointer_to(SDL_FPoint p, SDL_Color col) {
+    // An arrow at the edge of the view towards a point beyond it, clear of the bars of the
+    // interface at the top and bottom.
+    float s = scale_, left = 40 * s, right = static_cast<float>(out_w_) - 40 * s, top = 215 * s,
+          bottom = static_cast<float>(out_h_) - 70 * s;
+    if (p.x >= left && p.x <= right && p.y >= top && p.y <= bottom) return;
+    SDL_FPoint c{(left + right) / 2, (top + bottom) / 2};
+    float dx = p.x - c.x, dy = p.y - c.y;
+    float k = std::min((right - left) / 2 / std::max(1e-3f, std::fabs(dx)),
+                       (bottom - top) / 2 / std::max(1e-3f, std::fabs(dy)));
+    SDL_FPoint at{c.x + dx * k, c.y + dy * k};
+    float len = std::sqrt(dx * dx + dy * dy), ux = dx / len, uy = dy / len, a = 22 * s;
+    SDL_FPoint tri[4] = {
+        {at.x + ux * a, at.y + uy * a},
+        {at.x - ux * a * 0.6f - uy * a * 0.7f, at.y - uy * a * 0.6f + ux * a * 0.7f},
+        {at.x - ux * a * 0.2f, at.y - uy * a * 0.2f},
+        {at.x - ux * a * 0.6f + uy * a * 0.7f, at.y - uy * a * 0.6f - ux * a * 0.7f}};
+    quad(tri, kInk);
+    for (auto& q : tri) q = {at.x + (q.x - at.x) * 0.8f, at.y + (q.y - at.y) * 0.8f};
+    quad(tri, col);
+}
+
+void Renderer::draw_tower(Vec3 c, Vec3 rt, Vec3 fw, float w, float l) {
+    // A tall mast seen from above: a long shadow, a striped roof and a red beacon.
+    Vec3 away = Vec3{0.6f, 0, -0.6f} * (std::max(w, l) * 1.6f);
+    line(world_to_screen(c), world_to_screen(c + away), std::min(w, l) * 1.2f * ppm_, kShadow);
+    world_box(c + away, rt, fw, w, l, kShadow);
+    world_box(c, rt, fw, w + 1, l + 1, kInk);
+    world_box(c, rt, fw, w, l, {200, 60, 50, 255});
+    world_box(c, rt, fw, w * 0.7f, l * 0.7f, {235, 235, 230, 255});
+    world_box(c, rt, fw, w * 0.4f, l * 0.4f, {200, 60, 50, 255});
+    SDL_FPoint s = world_to_screen(c);
+    disc(s, std::max(3.f, 0.12f * w * ppm_), {255, 60, 40, 110});
+    disc(s, std::max(2.f, 0.05f * w * ppm_), {255, 220, 200, 255});
+}
+
+void Renderer::draw_plane(const SceneObject& o, const PlaneController& pc) {
+    // A light aircraft drawn larger than life: its shadow on the ground falls further off and
+    // the plane grows a little the higher it flies. The bank narrows the wings.
+    Vec3 p = o.position();
+    float alt = std::max(0.f, pc.altitude);
+    float size = 2.4f * (1 + 0.5f * alt / std::max(1.f, pc.ceiling));
+    Vec3 fw = o.forward(), rt = o.right();
+    fw.y = 0;
+    rt.y = 0;
+    SDL_Color paint{235, 235, 240, 255};
+    if (const SceneObject* body = o.find("Body"))
+        if (auto* m = mesh(*body);
+            m && !m->materials.empty() && m->materials[0] && m->materials[0]->name != "Default")
+            paint = rgba(m->materials[0]->color);
+    auto shape = [&](Vec3 at, float k, SDL_Color body, SDL_Color wing, SDL_Color trim) {
+        Vec3 f = fw * k, r = rt * k;
+        world_poly(at, r, f, {{-2.6f, 0.8f}, {2.6f, 0.8f}, {2.9f, -0.6f}, {-2.9f, -0.6f}},
+                   wing);  // wings
+        world_poly(at, r, f, {{-0.95f, -3.6f}, {0.95f, -3.6f}, {1.2f, -4.3f}, {-1.2f, -4.3f}},
+                   wing);  // tailplane
+        world_poly(at, r, f,
+                   {{0, 3.3f},
+                    {0.45f, 2.6f},
+                    {0.5f, -1.0f},
+                    {0.18f, -4.4f},
+                    {-0.18f, -4.4f},
+                    {-0.5f, -1.0f},
+                    {-0.45f, 2.6f}},
+                   body);  // fuselage
+        world_poly(at, r, f, {{-0.3f, 1.6f}, {0.3f, 1.6f}, {0.38f, 0.7f}, {-0.38f, 0.7f}},
+                   trim);                                            // canopy
+        world_box(at + f * 3.35f, r, f, 1.8f * k, 0.12f * k, trim);  // the propeller's blur
+    };
+    Vec3 ground = p + Vec3{0.35f, 0, -0.35f} * (alt + 1.5f);
+    SDL_Color sh = with_alpha(kInk, static_cast<Uint8>(std::max(40.f, 110 - alt)));
+    shape(ground, size * 0.95f, sh, sh, sh);
+    shape(p, size * 1.04f, kInk, kInk, kInk);
+    shape(p, size, paint, shade(paint, 0.85f), {40, 60, 90, 255});
+    if (pc.crashed) {
+        SDL_FPoint s = world_to_screen(p);
+        disc(s, 3 * size * ppm_, {255, 120, 30, 150});
+        disc(s, 1.6f * size * ppm_, {255, 220, 90, 200});
+    }
+}
+
+void Renderer::draw_car(Vec3 c, Vec3 rt, Vec3 fw, float w, float l, SDL_Color paint) {
+    // From above: a shadow, the body with softened corners, windscreen, roof, rear window and
+    // side windows, lamps at both ends.
+    const SDL_Color glass{38, 50, 68, 255};
+    world_box(c + Vec3{0.18f, 0, -0.18f}, rt, fw, w, l, kShadow);
+    float cx = w / 2, cz = l / 2, k = std::min(0.3f, w * 0.18f);
+    auto body = [&](float grow, SDL_Color col) {
+        float x = cx + grow, z = cz + grow;
+        world_poly(c, rt, fw,
+                   {{-x + k, z},
+                    {x - k, z},
+                    {x, z - k},
+                    {x, -z + k},
+                    {x - k, -z},
+                    {-x + k, -z},
+                    {-x, -z + k},
+                    {-x, z - k}},
+                   col);
+    };
+    body(0.07f, kInk);
+    body(0, paint);
+    world_poly(c, rt, fw,
+               {{-cx * 0.78f, l * 0.22f},
+                {cx * 0.78f, l * 0.22f},
+                {cx * 0.9f, l * 0.04f},
+                {-cx * 0.9f, l * 0.04f}},
+               glass);  // windscreen
+    world_box(c - fw * (l * 0.08f), rt, fw, w * 0.76f, l * 0.24f, shade(paint, 0.88f));  // roof
+    world_poly(c, rt, fw,
+               {{-cx * 0.9f, -l * 0.2f},
+                {cx * 0.9f, -l * 0.2f},
+                {cx * 0.74f, -l * 0.31f},
+                {-cx * 0.74f, -l * 0.31f}},
+               glass);  // rear window
+    for (float side : {-1.f, 1.f})
+        world_box(c + rt * (side * cx * 0.86f) - fw * (l * 0.08f), rt, fw, w * 0.07f, l * 0.24f,
+                  glass);
+    world_box(c + fw * (l * 0.33f), rt, fw, w * 0.5f, l * 0.02f, shade(paint, 0.8f));  // bonnet
+    for (float side : {-1.f, 1.f}) {
+        world_box(c + fw * (cz - 0.1f) + rt * (side * w * 0.32f), rt, fw, 0.35f, 0.15f,
+                  {255, 250, 200, 255});
+        world_box(c - fw * (cz - 0.1f) + rt * (side * w * 0.32f), rt, fw, 0.35f, 0.15f,
+                  {200, 30, 30, 255});
+    }
+}
+
+void Renderer::draw_vehicle(const SceneObject& o) {
+    // Body in its paint, wheels with their rims, fitted items.
+    auto* b = o.get<engine::BoxCollider>();
+    float w = b ? b->size.x : 1.8f, l = b ? b->size.z : 4.2f;
+    Vec3 c = o.position() + (b ? o.rotation().rotate({b->center.x, 0, b->center.z}) : Vec3{});
+    Vec3 rt = o.right(), fw = o.forward();
+    SDL_Color paint = name_colour(o.name);
+    if (const SceneObject* body = o.find("Body"))
+        if (auto* m = mesh(*body); m && !m->materials.empty() && m->materials[0])
+            paint = rgba(m->materials[0]->color);
+    if (has(o, "BicycleRider")) {
+        // A bicycle: two wheels in line and its rider's shoulders.
+        world_box(c, rt, fw, 0.12f, l, kInk);
+        for (float end : {-1.f, 1.f})
+            world_box(c + fw * (end * l * 0.33f), rt, fw, 0.18f, l * 0.3f, kInk);
+        world_box(c, rt, fw, std::max(0.6f, w * 0.8f), 0.35f, paint);
+        disc(world_to_screen(c), 0.2f * ppm_, {60, 40, 30, 255});
+        return;
+    }
+    if (const SceneObject* wheels = o.find("Wheels")) {
+        for (const auto& wheel : wheels->children()) {
+            Vec3 wp = wheel->position();
+            world_box(wp, rt, fw, 0.45f, 0.8f, {15, 15, 15, 255});
+            for (const auto& rim : wheel->children())
+                if (rim->active_self() && mesh(*rim) && !mesh(*rim)->materials.empty() &&
+                    mesh(*rim)->materials[0])
+                    world_box(wp, rt, fw, 0.25f, 0.45f, rgba(mesh(*rim)->materials[0]->color));
+        }
+    } else {
+        for (float side : {-1.f, 1.f})
+            for (float end : {-1.f, 1.f})
+                world_box(c + rt * (side * (w / 2 - 0.12f)) + fw * (end * l * 0.32f), rt, fw, 0.4f,
+                          0.72f, {15, 15, 15, 255});
+    }
+    draw_car(c, rt, fw, w, l, paint);
+    // Fitted items: the chosen one of each kind past the first (the standard part).
+    if (const SceneObject* items = o.find("Items")) {
+        for (const auto& kind : items->children()) {
+            int chosen = -1, i = 0;
+            for (const auto& it : kind->children()) {
+                if (it->active_self()) chosen = i;
+                ++i;
+            }
+            if (chosen <= 0) continue;
+            SDL_Color mark = name_colour(kind->name + std::to_string(chosen));
+            if (kind->name == "Roofs")
+                world_box(c - fw * (l * 0.05f), rt, fw, w * 0.6f, l * 0.22f, mark);
+            else if (kind->name == "Guards")
+                world_box(c + fw * (l / 2 + 0.12f), rt, fw, w * 0.9f, 0.22f, mark);
+            else if (kind->name == "Exhausts")
+                world_box(c - fw * (l / 2 + 0.15f) + rt * (w * 0.3f), rt, fw, 0.2f, 0.3f, mark);
+            else if (kind->name == "Skins")
+                world_box(c, rt, fw, w * 0.2f, l * 0.9f, with_alpha(mark, 200));
+        }
+    }
+}
+
+void Renderer::draw_walker(const SceneObject& o) {
+    // A walker from above by state (idle, walking, running, fallen): shoulders and a head.
+    std::string state = "idle";
+    if (auto* w = comp<PedestrianWalker>(o, "PedestrianWalker")) state = w->animState;
+    bool fallen = false;
+    for (const auto& ch : o.children())
+        if (auto* rb = ch->get<engine::Rigidbody>(); rb && !rb->isKinematic) fallen = true;
+    if (auto* a = o.get<engine::Animator>(); a && a->state.find("all") != std::string::npos)
+        fallen = true;
+    SDL_FPoint s = world_to_screen(o.position());
+    float r = 0.6f * ppm_;  // a little larger than life, to be seen from above
+    constexpr SDL_Color kSkin{240, 200, 170, 255}, kHair{70, 45, 30, 255};
+    if (fallen) {
+        line({s.x - r * 1.8f, s.y}, {s.x + r * 1.8f, s.y}, r * 1.1f, {200, 40, 40, 255});
+        disc({s.x + r * 1.8f, s.y}, r * 0.6f, kSkin);
+        return;
+    }
+    SDL_Color c = state == "run"    ? SDL_Color{240, 140, 30, 255}
+                  : state == "walk" ? SDL_Color{60, 170, 230, 255}
+                                    : SDL_Color{170, 120, 220, 255};
+    Vec3 p = o.position(), rt = o.right(), fw = o.forward();
+    rt.y = fw.y = 0;
+    if (state != "idle") {
+        // A stride: one foot ahead, one behind.
+        float stride = state == "run" ? 0.55f : 0.35f;
+        world_box(p + rt * 0.22f + fw * stride, rt, fw, 0.22f, 0.34f, kInk);
+        world_box(p - rt * 0.22f - fw * stride, rt, fw, 0.22f, 0.34f, kInk);
+    }
+    disc({s.x + 0.15f * ppm_, s.y + 0.15f * ppm_}, r, kShadow);
+    world_poly(p, rt, fw, {{-0.78f, 0.34f}, {0.78f, 0.34f}, {0.9f, -0.3f}, {-0.9f, -0.3f}}, kInk);
+    world_poly(p, rt, fw, {{-0.7f, 0.27f}, {0.7f, 0.27f}, {0.8f, -0.24f}, {-0.8f, -0.24f}}, c);
+    disc(s, r * 0.55f, kHair);
+    disc(world_to_screen(p + fw * 0.08f), r * 0.36f, kSkin);
+}
+
+void Renderer::draw_signal(const SceneObject& o) {
+    // A traffic light: its pole's shadow, a dark housing with a lamp per light, lit as its
+    // views light them.
+    std::vector<std::pair<SceneObject*, SDL_Color>> lamps_of;
+    static const std::pair<const char*, SDL_Color> kinds[] = {{"Red", {235, 40, 35, 255}},
+                                                              {"Yellow", {245, 200, 30, 255}},
+                                                              {"Green", {40, 220, 80, 255}},
+                                                              {"Arrow", {60, 230, 150, 255}}};
+    for (const auto& [name, col] : kinds)
+        if (SceneObject* l = o.find(name)) lamps_of.emplace_back(l, col);
+    SDL_FPoint s = world_to_screen(o.position());
+    float d = 0.9f * ppm_;
+    float h = d * static_cast<float>(lamps_of.size()) + d * 0.3f;
+    fill({s.x - d * 0.35f, s.y - h / 2 + d * 0.5f, d * 1.3f, h}, kShadow);
+    fill({s.x - d * 0.72f, s.y - h / 2 - d * 0.07f, d * 1.44f, h + d * 0.14f}, {70, 72, 78, 255});
+    fill({s.x - d * 0.65f, s.y - h / 2, d * 1.3f, h}, {18, 18, 20, 255});
+    for (size_t i = 0; i < lamps_of.size(); ++i) {
+        bool lit = lamp_lit(lamps_of[i].first);
+        SDL_Color c = lit ? lamps_of[i].second : shade(lamps_of[i].second, 0.25f);
+        SDL_FPoint p{s.x, s.y - h / 2 + d * 0.65f + d * static_cast<float>(i)};
+        if (lit && detail_ >= 2) disc(p, d * 0.75f, with_alpha(c, 90));
+        disc(p, d * 0.38f, c);
+        if (lit) disc({p.x - d * 0.1f, p.y - d * 0.1f}, d * 0.12f, {255, 255, 255, 200});
     }
 }
 
@@ -546,18 +867,13 @@ void Renderer::draw_interface(engine::Runtime&, UiState& ui) {
     }
 }
 
-bool drawn_as_panel(const UiNode& n, const engine::UiRect& canvas) {
-    return !n.widget && n.object->get<engine::Layout>() &&
-           (n.rect.w < canvas.w - 1 || n.rect.h < canvas.h - 1);
-}
-
 void Renderer::draw_widget(const UiNode& n, UiState& ui) {
     SceneObject& o = *n.object;
     SDL_FRect r = px(n.rect);
     float s = scale_;
     if (!n.widget) {
         // A container with a rectangle of its own is a panel.
-        if (drawn_as_panel(n, canvas_)) {
+        if (o.get<engine::Layout>() && (n.rect.w < canvas_.w - 1 || n.rect.h < canvas_.h - 1)) {
             fill(r, kPanel);
             frame(r, {90, 110, 150, 255}, 2 * s);
         }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ namespace engine {
 class Runtime;
 class SceneObject;
 }  // namespace engine
+class PlaneCourse;
+class PlaneController;
 
 namespace frontend {
 
@@ -74,7 +77,25 @@ class Renderer {
         int w = 0, h = 0;
     };
 
+    // The world's objects by what they are drawn as, gathered each frame.
+    struct World {
+        std::vector<engine::SceneObject*> lanes, zones, paths, boxes, spots, vehicles, walkers,
+            lights, lamps, signals, people, scopes;
+        std::vector<PlaneCourse*> courses;
+    };
+
     void draw_world(engine::Runtime& rt);
+    void draw_roads(const World& w);
+    void draw_fields();
+    void draw_course(const PlaneCourse& course, const engine::SceneObject* player);
+    void pointer_to(SDL_FPoint p, SDL_Color col);
+    void draw_tower(engine::Vec3 c, engine::Vec3 right, engine::Vec3 fwd, float w, float l);
+    void draw_plane(const engine::SceneObject& o, const PlaneController& pc);
+    void draw_car(engine::Vec3 c, engine::Vec3 right, engine::Vec3 fwd, float w, float l,
+                  SDL_Color paint);
+    void draw_vehicle(const engine::SceneObject& o);
+    void draw_walker(const engine::SceneObject& o);
+    void draw_signal(const engine::SceneObject& o);
     void draw_interface(engine::Runtime& rt, UiState& ui);
     void draw_widget(const engine::UiNode& n, UiState& ui);
     void draw_controls(const std::vector<ControlBox>& controls);
@@ -85,10 +106,15 @@ class Renderer {
     void frame(SDL_FRect r, SDL_Color c, float t);
     void quad(const SDL_FPoint (&p)[4], SDL_Color c);
     void disc(SDL_FPoint c, float radius, SDL_Color col);
+    // A circle's outline of that width.
+    void ring(SDL_FPoint c, float radius, float width, SDL_Color col);
     void line(SDL_FPoint a, SDL_FPoint b, float width, SDL_Color c);
     // A rectangle of the world: centre, size along the object's right and forward axes.
     void world_box(engine::Vec3 centre, engine::Vec3 right, engine::Vec3 fwd, float w, float l,
                    SDL_Color c);
+    // A convex polygon of the world: points (along right, along forward) about a centre.
+    void world_poly(engine::Vec3 c, engine::Vec3 right, engine::Vec3 fwd,
+                    std::initializer_list<std::pair<float, float>> pts, SDL_Color col);
     // Text centred (align 0), left (-1) or right (1) in a rectangle, shrunk to fit.
     void text(const std::string& s, SDL_FRect r, SDL_Color c, int align = 0, float size = 0);
     TextTex& text_texture(const std::string& s, int size, SDL_Color c);
@@ -109,6 +135,7 @@ class Renderer {
     int out_w_ = 0, out_h_ = 0;
     engine::Vec3 camera_;
     float ppm_ = 16;  // pixels per metre
+    int detail_ = 2;  // the graphics quality's detail level (frontend/Looks.hpp)
 };
 
 // A container with a rectangle of its own (a Layout smaller than the canvas) is drawn as a
