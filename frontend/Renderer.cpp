@@ -867,13 +867,18 @@ void Renderer::draw_interface(engine::Runtime&, UiState& ui) {
     }
 }
 
+bool drawn_as_panel(const UiNode& n, const engine::UiRect& canvas) {
+    return !n.widget && n.object->get<engine::Layout>() &&
+           (n.rect.w < canvas.w - 1 || n.rect.h < canvas.h - 1);
+}
+
 void Renderer::draw_widget(const UiNode& n, UiState& ui) {
     SceneObject& o = *n.object;
     SDL_FRect r = px(n.rect);
     float s = scale_;
     if (!n.widget) {
         // A container with a rectangle of its own is a panel.
-        if (o.get<engine::Layout>() && (n.rect.w < canvas_.w - 1 || n.rect.h < canvas_.h - 1)) {
+        if (drawn_as_panel(n, canvas_)) {
             fill(r, kPanel);
             frame(r, {90, 110, 150, 255}, 2 * s);
         }
