@@ -365,7 +365,8 @@ TEST(WorldLooks, TheNightLooksAndTheQualityChangeWhatIsDrawn) {
     Picture night(frontend::render_surface(rt, kW, kH, false));
     EXPECT_LT(brightness(night.at(20, 20)), brightness(day.at(20, 20)) * 0.8);
 
-    const engine::UiRect lane{static_cast<float>(kW) / 2 - 20, 0, 40, static_cast<float>(kH)};
+    // The road's width about the lane: its markings run along the lane's edges.
+    const engine::UiRect lane{static_cast<float>(kW) / 2 - 60, 0, 120, static_cast<float>(kH)};
     rt.app().quality_level = 2;
     Picture high(frontend::render_surface(rt, kW, kH, false));
     rt.app().quality_level = 1;
