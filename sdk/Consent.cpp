@@ -6,6 +6,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Scenario.hpp"
 #include "sdk/Panels.hpp"
+#include "sdk/ScenarioReadings.hpp"
 #include "sdk/UserData.hpp"
 
 namespace sdk {
@@ -198,23 +199,17 @@ std::string expect_consent(engine::ScenarioRunner& r, const Args& a) {
         "expect consent under-age true|false, expect consent answer accepted|refused|none";
     auto* c = scripted(r);
     if (!c) return "no scripted consent SDK";
-    if (a.size() != 2) return usage;
-    std::string found;
-    if (a[0] == "updates")
-        found = std::to_string(c->updates());
-    else if (a[0] == "loads")
-        found = std::to_string(c->loads());
-    else if (a[0] == "shows")
-        found = std::to_string(c->shows());
-    else if (a[0] == "showing")
-        found = c->showing() ? "true" : "false";
-    else if (a[0] == "under-age")
-        found = c->last_params().tag_for_under_age_of_consent ? "true" : "false";
-    else if (a[0] == "answer")
-        found = !c->answered() ? "none" : *c->answered() ? "accepted" : "refused";
-    else
-        return usage;
-    return found == a[1] ? "" : "expected consent " + a[0] + " " + a[1] + ", found " + found;
+    auto count = [](int n) { return std::to_string(n); };
+    return sdk::expect_reading(
+        "consent", a, usage,
+        {{"updates", [&] { return count(c->updates()); }},
+         {"loads", [&] { return count(c->loads()); }},
+         {"shows", [&] { return count(c->shows()); }},
+         {"showing", [&] { return sdk::word(c->showing()); }},
+         {"under-age", [&] { return sdk::word(c->last_params().tag_for_under_age_of_consent); }},
+         {"answer", [&] {
+              return std::string(!c->answered() ? "none" : *c->answered() ? "accepted" : "refused");
+          }}});
 }
 
 void install(engine::Runtime& rt, engine::RunMode mode) {

@@ -4,6 +4,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Scenario.hpp"
 #include "sdk/Ads.hpp"
+#include "sdk/ScenarioReadings.hpp"
 
 namespace sdk {
 
@@ -174,8 +175,6 @@ std::string mediation_command(engine::ScenarioRunner& r, const Args& a) {
     return "usage: mediation debug on|off";
 }
 
-std::string word(bool b) { return b ? "true" : "false"; }
-
 std::string expect_mediation(engine::ScenarioRunner& r, const Args& a) {
     const char* usage =
         "usage: expect mediation inits N, expect mediation banner visible|hidden, expect "
@@ -183,26 +182,20 @@ std::string expect_mediation(engine::ScenarioRunner& r, const Args& a) {
         "\"TEXT\"|none";
     auto* m = mediation(r);
     if (!m) return "no mediation package";
-    if (a.size() == 2 && a[0] == "inits") {
-        auto found = std::to_string(m->initialize_calls());
-        return found == a[1] ? "" : "expected " + a[1] + " initialisations, found " + found;
-    }
-    if (a.size() == 2 && a[0] == "banner" && (a[1] == "visible" || a[1] == "hidden")) {
-        std::string found = m->banner_visible() ? "visible" : "hidden";
-        return found == a[1] ? "" : "expected the banner " + a[1] + ", found " + found;
-    }
     if (a.size() == 3 && a[0] == "available" && (a[1] == "rewarded" || a[1] == "interstitial")) {
         bool found =
             a[1] == "rewarded" ? m->is_rewarded_video_available() : m->is_interstitial_available();
-        return word(found) == a[2] ? ""
-                                   : "expected " + a[1] + " " + a[2] + ", found " + word(found);
+        return sdk::word(found) == a[2]
+                   ? ""
+                   : "expected " + a[1] + " " + a[2] + ", found " + sdk::word(found);
     }
-    if (a.size() == 2 && a[0] == "screen") {
-        std::string found = m->screen_lines().empty() ? "none" : m->screen_lines().back();
-        return found == a[1] ? ""
-                             : "expected the screen line \"" + a[1] + "\", found \"" + found + "\"";
-    }
-    return usage;
+    return sdk::expect_reading(
+        "mediation", a, usage,
+        {{"inits", [&] { return std::to_string(m->initialize_calls()); }},
+         {"banner", [&] { return std::string(m->banner_visible() ? "visible" : "hidden"); }},
+         {"screen", [&] {
+              return m->screen_lines().empty() ? std::string("none") : m->screen_lines().back();
+          }}});
 }
 
 void install(engine::Runtime& rt, engine::RunMode) {

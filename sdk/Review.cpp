@@ -6,6 +6,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Scenario.hpp"
 #include "sdk/Panels.hpp"
+#include "sdk/ScenarioReadings.hpp"
 #include "sdk/UserData.hpp"
 
 namespace sdk {
@@ -133,22 +134,18 @@ std::string expect_review(engine::ScenarioRunner& r, const Args& a) {
         "expect review answers \"S1 S2 ...\"|none";
     auto* rv = scripted(r);
     if (!rv) return "no scripted review library";
-    if (a.size() != 2) return usage;
-    std::string found;
-    if (a[0] == "managers")
-        found = std::to_string(rv->managers());
-    else if (a[0] == "requests")
-        found = std::to_string(rv->requests());
-    else if (a[0] == "launches")
-        found = std::to_string(rv->launches());
-    else if (a[0] == "prompt")
-        found = rv->prompting() ? "true" : "false";
-    else if (a[0] == "answers") {
-        for (int s : rv->answers()) found += (found.empty() ? "" : " ") + std::to_string(s);
-        if (found.empty()) found = "none";
-    } else
-        return usage;
-    return found == a[1] ? "" : "expected review " + a[0] + " " + a[1] + ", found " + found;
+    auto count = [](int n) { return std::to_string(n); };
+    return sdk::expect_reading("review", a, usage,
+                               {{"managers", [&] { return count(rv->managers()); }},
+                                {"requests", [&] { return count(rv->requests()); }},
+                                {"launches", [&] { return count(rv->launches()); }},
+                                {"prompt", [&] { return sdk::word(rv->prompting()); }},
+                                {"answers", [&] {
+                                     std::string found;
+                                     for (int s : rv->answers())
+                                         found += (found.empty() ? "" : " ") + std::to_string(s);
+                                     return found.empty() ? std::string("none") : found;
+                                 }}});
 }
 
 void install(engine::Runtime& rt, engine::RunMode mode) {
