@@ -8,6 +8,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Scenario.hpp"
 #include "engine/Widgets.hpp"
+#include "engine/WidgetsLayout.hpp"
 #include "sdk/Panels.hpp"
 #include "sdk/UserData.hpp"
 
@@ -128,6 +129,13 @@ void LocalGameServices::debug_line(const std::string& text) {
     if (!line) {
         line = &rt_.create_object("GameServicesDebug");
         line->add<engine::Text>();
+        // A strip low on the left, above the menu's bottom row, clear of its buttons.
+        auto& at = line->add<engine::Layout>();
+        at.anchor = "bottom-left";
+        at.x = 16;
+        at.y = -84;
+        at.width = 440;
+        at.height = 28;
     }
     if (auto* t = line->get<engine::Text>()) t->text = text;
 }

@@ -238,6 +238,52 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ShippedLayout,
                                            Shown{"sehir", false, 1}, Shown{"sehir", false, 120},
                                            Shown{"Shop", false, 1}, Shown{"Garage", false, 1}));
 
+// Each entry of the menu opens its screen clear of everything else still shown (the offers'
+// bar, the profile bar), for a player with a profile who finished the driving school.
+TEST(ShippedMenu, EveryEntryOpensItsScreenClearOfTheRest) {
+    for (const char* entry :
+         {"Canvas/MainPanel/CarMissions", "Canvas/MainPanel/PlaneMissions",
+          "Canvas/MainPanel/SniperMissions", "Canvas/MainPanel/City", "Canvas/MainPanel/Garage",
+          "Canvas/MainPanel/Statistics", "Canvas/ProfileBar/Profile", "Canvas/ProfileBar/Settings",
+          "Services/Bar/Leaderboard"}) {
+        SCOPED_TRACE(entry);
+        engine::Runtime rt;
+        rt.log().set_stream(nullptr);
+        engine::install_extensions(rt, engine::RunMode::Scenario);
+        rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+        ASSERT_TRUE(rt.load_project());
+        rt.store().set_int("giris", 1);
+        rt.store().set_int("egitim", 1);
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_now("giris", errors)) << errors;
+        for (int f = 0; f < 5; ++f) rt.run_frame(1.f / 60);
+        ASSERT_TRUE(rt.find("ConsentForm/Accept"));
+        rt.find("ConsentForm/Accept")->get<engine::Button>()->click();
+        rt.run_frame(1.f / 60);
+        auto* button = rt.find(entry) ? rt.find(entry)->get<engine::Button>() : nullptr;
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->interactable);
+        button->click();
+        rt.run_frame(1.f / 60);
+        auto expect_clear = [&](const char* state) {
+            for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+                auto problems = shown_overlaps(rt, engine::canvas_rect(w, h));
+                EXPECT_TRUE(problems.empty())
+                    << state << ", " << w << "x" << h << ": " << problems.size()
+                    << " problems, the first " << (problems.empty() ? "" : problems.front());
+            }
+        };
+        expect_clear("opened");
+        // The profile bar, where it is still shown, opens its card over whatever is open.
+        engine::SceneObject* profile = rt.find("Canvas/ProfileBar/Profile");
+        if (profile && profile->active_in_hierarchy()) {
+            profile->get<engine::Button>()->click();
+            rt.run_frame(1.f / 60);
+            expect_clear("then the profile card");
+        }
+    }
+}
+
 // Every template, each in a scene of its own, as it is shown when made.
 TEST(ShippedTemplates, EveryTemplateFitsBothWindowsWithoutOverlaps) {
     engine::Runtime rt;
