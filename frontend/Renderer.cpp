@@ -274,6 +274,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
             if (has(o, "SniperTarget")) w.people.push_back(&o);
             if (has(o, "SniperScope")) w.scopes.push_back(&o);
             if (auto* c = comp<PlaneCourse>(o, "PlaneCourse")) w.courses.push_back(c);
+            if (o.tag == "helikopter") w.helicopters.push_back(&o);
             if (has(o, "EnableLights"))
                 w.lamps.push_back(&o);
             else if (o.get<engine::Light>() && o.parent() && has(*o.parent(), "CollisionItemCar"))
@@ -336,13 +337,15 @@ void Renderer::draw_world(engine::Runtime& rt) {
     }
     camera_.y = 0;
 
-    SDL_Color ground = ground_under_sky(rt.render(), city || !w.courses.empty() ? kGrass : kLot);
+    bool flight = plane || !w.courses.empty();
+    SDL_Color ground = ground_under_sky(rt.render(), city || flight ? kGrass : kLot);
     detail_ = detail_level(rt.app());
     SDL_SetRenderDrawColor(r_, ground.r, ground.g, ground.b, 255);
     SDL_RenderClear(r_);
-    if (!w.courses.empty()) draw_fields();
+    if (flight) draw_fields();
     draw_roads(w);
-    for (PlaneCourse* c : w.courses) draw_course(*c, player);
+    if (flight) draw_flight(plane, w.courses);
+    for (auto* o : w.helicopters) draw_helicopter(*o);
 
     // Parking spots in their marker's colour.
     for (auto* o : w.spots) {
@@ -540,16 +543,20 @@ void Renderer::draw_fields() {
         }
 }
 
-void Renderer::draw_course(const PlaneCourse& course, const SceneObject* player) {
-    // Runways: asphalt with a dashed centre line and threshold stripes at both ends; the
-    // landing zone framed in green with its touchdown marks.
-    std::vector<const SceneObject*> runways;
-    if (auto* pc = player ? comp<PlaneController>(*player, "PlaneController") : nullptr)
-        for (const auto& r : pc->runways)
+void Renderer::draw_flight(const PlaneController* plane, const std::vector<PlaneCourse*>& courses) {
+    // Runways: asphalt with a dashed centre line and threshold stripes at both ends; a
+    // course's landing zone framed in green with its touchdown marks.
+    std::vector<const SceneObject*> runways, zones;
+    if (plane)
+        for (const auto& r : plane->runways)
             if (const SceneObject* o = r.get(); o && o->active_in_hierarchy()) runways.push_back(o);
-    const SceneObject* zone = course.landingZone.get();
-    if (zone && std::find(runways.begin(), runways.end(), zone) == runways.end())
-        runways.push_back(zone);
+    for (const PlaneCourse* c : courses) {
+        const SceneObject* zone = c->landingZone.get();
+        if (!zone) continue;
+        zones.push_back(zone);
+        if (std::find(runways.begin(), runways.end(), zone) == runways.end())
+            runways.push_back(zone);
+    }
     for (const SceneObject* o : runways) {
         auto* b = o->get<engine::BoxCollider>();
         if (!b) continue;
@@ -564,7 +571,7 @@ void Renderer::draw_course(const PlaneCourse& course, const SceneObject* player)
             for (float x = -wd / 2 + 2.5f; x < wd / 2 - 1.5f; x += 3)
                 world_box(c + fw * (end * (ln / 2 - 8)) + rt * (x + 0.75f), rt, fw, 1.5f, 10,
                           kWhite);
-        if (o != zone) continue;
+        if (std::find(zones.begin(), zones.end(), o) == zones.end()) continue;
         SDL_Color green{70, 230, 110, 255};
         for (float side : {-1.f, 1.f}) {
             world_box(c + rt * (side * (wd / 2 + 2)), rt, fw, 1.5f, ln + 4, green);
@@ -575,7 +582,11 @@ void Renderer::draw_course(const PlaneCourse& course, const SceneObject* player)
         text("LAND", {s.x - 20 * ppm_, s.y - 6 * ppm_, 40 * ppm_, 12 * ppm_}, green, 0, 7 * ppm_);
     }
 
-    // Rings: those still to fly, the next one bright and larger, the later ones faint.
+    for (const PlaneCourse* c : courses) draw_rings(*c);
+}
+
+void Renderer::draw_rings(const PlaneCourse& course) {
+    // Those still to fly, the next one bright and larger, the later ones faint.
     for (size_t i = static_cast<size_t>(std::max(0, course.passed)); i < course.rings.size(); ++i) {
         const SceneObject* o = course.rings[i].get();
         auto* b = o ? o->get<engine::BoxCollider>() : nullptr;
@@ -613,6 +624,46 @@ void Renderer::pointer_to(SDL_FPoint p, SDL_Color col) {
     quad(tri, kInk);
     for (auto& q : tri) q = {at.x + (q.x - at.x) * 0.8f, at.y + (q.y - at.y) * 0.8f};
     quad(tri, col);
+}
+
+void Renderer::draw_helicopter(const SceneObject& o) {
+    // A helicopter hovering over the fields: its shadow, tail boom, cabin and rotor disc.
+    auto* b = o.get<engine::BoxCollider>();
+    // Drawn twice its size, as the plane is larger than life.
+    float span = (b ? std::max(b->size.x, b->size.z) : 12) * 2;
+    Vec3 c = o.position() + (b ? o.rotation().rotate(b->center) : Vec3{});
+    Vec3 rt = o.right(), fw = o.forward();
+    rt.y = fw.y = 0;
+    float k = span / 12;
+    auto body = [&](Vec3 at, SDL_Color cabin, SDL_Color boom) {
+        world_box(at - fw * (5 * k), rt, fw, 0.7f * k, 7 * k, boom);
+        world_box(at - fw * (8.3f * k), rt, fw, 2.6f * k, 0.5f * k, boom);
+        world_poly(at, rt, fw,
+                   {{0, 3 * k},
+                    {1.4f * k, 2 * k},
+                    {1.6f * k, -1.2f * k},
+                    {0.8f * k, -2.4f * k},
+                    {-0.8f * k, -2.4f * k},
+                    {-1.6f * k, -1.2f * k},
+                    {-1.4f * k, 2 * k}},
+                   cabin);
+    };
+    body(c + Vec3{0.35f, 0, -0.35f} * 18, kShadow, kShadow);
+    body(c, {200, 40, 40, 255}, {170, 30, 30, 255});
+    world_poly(
+        c, rt, fw,
+        {{-0.9f * k, 2.6f * k}, {0.9f * k, 2.6f * k}, {1.1f * k, 1.2f * k}, {-1.1f * k, 1.2f * k}},
+        {40, 60, 90, 255});  // the canopy
+    SDL_FPoint s = world_to_screen(c);
+    disc(s, span / 2 * ppm_, {230, 230, 230, 40});
+    ring(s, span / 2 * ppm_, std::max(1.f, 0.2f * ppm_), {230, 230, 230, 120});
+    for (float a : {0.6f, 2.17f}) {
+        Vec3 d = rt * std::cos(a) + fw * std::sin(a);
+        line(world_to_screen(c - d * (span / 2)), world_to_screen(c + d * (span / 2)),
+             std::max(1.5f, 0.35f * ppm_), {30, 30, 34, 220});
+    }
+    disc(s, std::max(2.f, 0.5f * ppm_), kInk);
+    pointer_to(s, {255, 200, 40, 255});  // where to fly
 }
 
 void Renderer::draw_tower(Vec3 c, Vec3 rt, Vec3 fw, float w, float l) {

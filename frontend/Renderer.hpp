@@ -80,14 +80,16 @@ class Renderer {
     // The world's objects by what they are drawn as, gathered each frame.
     struct World {
         std::vector<engine::SceneObject*> lanes, zones, paths, boxes, spots, vehicles, walkers,
-            lights, lamps, signals, people, scopes;
+            lights, lamps, signals, people, scopes, helicopters;
         std::vector<PlaneCourse*> courses;
     };
 
     void draw_world(engine::Runtime& rt);
     void draw_roads(const World& w);
     void draw_fields();
-    void draw_course(const PlaneCourse& course, const engine::SceneObject* player);
+    void draw_flight(const PlaneController* plane, const std::vector<PlaneCourse*>& courses);
+    void draw_rings(const PlaneCourse& course);
+    void draw_helicopter(const engine::SceneObject& o);
     void pointer_to(SDL_FPoint p, SDL_Color col);
     void draw_tower(engine::Vec3 c, engine::Vec3 right, engine::Vec3 fwd, float w, float l);
     void draw_plane(const engine::SceneObject& o, const PlaneController& pc);

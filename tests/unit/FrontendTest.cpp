@@ -9,12 +9,14 @@
 #include <sstream>
 
 #include "engine/Extensions.hpp"
+#include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "engine/WidgetsLayout.hpp"
 #include "frontend/Audio.hpp"
 #include "frontend/Frontend.hpp"
 #include "frontend/Renderer.hpp"
+#include "mission/PlaneCourse.hpp"
 #include "sdk/AdNetwork.hpp"
 #include "sdk/Panels.hpp"
 #include "sdk/SceneLoader.hpp"
@@ -131,6 +133,45 @@ TEST_F(Screen, ACarLevelShowsItsHudAndTheMarkerInItsColour) {
         ASSERT_LT(edge.y, kH);
         EXPECT_TRUE(near(pic.at(static_cast<int>(edge.x), static_cast<int>(edge.y)),
                          frontend::rgba(c), 20));
+    }
+}
+
+TEST_F(Screen, APlaneLevelShowsTheNextRingBrightAndNotThePassedOnes) {
+    open("ucak", 2);
+    engine::SceneObject* plane = rt.find("Levels/Level0/Plane");
+    auto* course = rt.find("Levels/Level0/Course")->get<PlaneCourse>();
+    ASSERT_TRUE(plane && course);
+    // Between the first two rings, so that both are in view.
+    plane->set_position({0, 0, 395});
+    const SDL_Color bright{255, 200, 40, 255};
+    for (int passed : {0, 1}) {
+        SCOPED_TRACE(passed);
+        course->passed = passed;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        SDL_FPoint rim[2];
+        {
+            frontend::Renderer view(r);
+            view.interface_on = false;
+            frontend::UiState ui;
+            view.draw(rt, ui, {});
+            SDL_RenderPresent(r);
+            for (int i = 0; i < 2; ++i) {
+                engine::SceneObject* ring = course->rings[static_cast<size_t>(i)].get();
+                auto* box = ring->get<engine::BoxCollider>();
+                rim[i] =
+                    view.world_to_screen(ring->position() + engine::Vec3{box->size.x / 2, 0, 0});
+            }
+        }
+        SDL_DestroyRenderer(r);
+        Picture pic(s);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(rim[i].x >= 0 && rim[i].x < kW && rim[i].y >= 0 && rim[i].y < kH);
+            EXPECT_EQ(
+                near(pic.at(static_cast<int>(rim[i].x), static_cast<int>(rim[i].y)), bright, 20),
+                i == passed)
+                << "ring " << i;
+        }
     }
 }
 
