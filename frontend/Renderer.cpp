@@ -448,6 +448,13 @@ void Renderer::draw_world(engine::Runtime& rt) {
     }
 }
 
+bool Renderer::in_view(Vec3 a, Vec3 b, float margin) const {
+    SDL_FPoint p = world_to_screen(a), q = world_to_screen(b);
+    float m = margin * ppm_;
+    return std::max(p.x, q.x) >= -m && std::min(p.x, q.x) <= static_cast<float>(out_w_) + m &&
+           std::max(p.y, q.y) >= -m && std::min(p.y, q.y) <= static_cast<float>(out_h_) + m;
+}
+
 void Renderer::draw_roads(const World& w) {
     // Roads along the traffic lanes: asphalt, then the markings, then the junction boxes over
     // them. Lanes run on the right, so a lane's left edge is the middle of its road.
@@ -462,6 +469,7 @@ void Renderer::draw_roads(const World& w) {
         auto* lane = comp<TrafficLane>(*o, "TrafficLane");
         if (!lane) continue;
         segments(*lane, [&](Vec3 a, Vec3 b) {
+            if (!in_view(a, b, kHalf)) return;
             SDL_FPoint sa = world_to_screen(a);
             line(sa, world_to_screen(b), 2 * kHalf * ppm_, kAsphalt);
             disc(sa, kHalf * ppm_, kAsphalt);
@@ -474,7 +482,8 @@ void Renderer::draw_roads(const World& w) {
             Vec3 d = b - a;
             d.y = 0;
             float len = d.length();
-            if (len < 8 || detail_ < 1) return;  // turns and the loop's ends; lane markings
+            if (len < 8 || detail_ < 1 || !in_view(a, b, kHalf))
+                return;  // turns and the loop's ends; lane markings
             Vec3 u = d * (1 / len), left{-u.z, 0, u.x};
             // The edge line by the kerb.
             Vec3 edge = right_of(u) * (kHalf - 0.35f);
@@ -503,6 +512,7 @@ void Renderer::draw_roads(const World& w) {
         size_t n = path->points.size();
         for (size_t i = 0; i + 1 < n + (path->loop ? 1 : 0); ++i) {
             Vec3 a = path->points[i], b = path->points[(i + 1) % n];
+            if (!in_view(a, b, 3)) continue;
             bool crossing = std::find(path->crossings.begin(), path->crossings.end(),
                                       static_cast<int>(i)) != path->crossings.end();
             if (!crossing) {
@@ -598,7 +608,7 @@ void Renderer::draw_rings(const PlaneCourse& course) {
         ring({s.x + 6 * ppm_, s.y + 6 * ppm_}, r, 1.6f * ppm_, kShadow);
         if (next) ring(s, r + 2.2f * ppm_, 1.2f * ppm_, {255, 230, 120, 90});
         ring(s, r, (next ? 2.4f : 1.4f) * ppm_, col);
-        if (next) pointer_to(s, col);
+        if (next && !course.over) pointer_to(s, col);
         text(std::to_string(i + 1), {s.x - r, s.y - r, 2 * r, 2 * r}, col, 0,
              std::max(10.f, r * 0.7f));
     }

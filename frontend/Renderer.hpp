@@ -85,6 +85,8 @@ class Renderer {
     };
 
     void draw_world(engine::Runtime& rt);
+    // Whether a stretch of the world from a to b, widened by margin metres, meets the view.
+    bool in_view(engine::Vec3 a, engine::Vec3 b, float margin) const;
     void draw_roads(const World& w);
     void draw_fields();
     void draw_flight(const PlaneController* plane, const std::vector<PlaneCourse*>& courses);
