@@ -134,7 +134,7 @@ void LocalGameServices::debug_line(const std::string& text) {
         at.anchor = "bottom-left";
         at.x = 16;
         at.y = -84;
-        at.width = 440;
+        at.width = 290;
         at.height = 28;
     }
     if (auto* t = line->get<engine::Text>()) t->text = text;
