@@ -951,6 +951,10 @@ void Renderer::draw_widget(const UiNode& n, UiState& ui) {
                       : ui.pressed == &o ? kButtonDown
                       : ui.hovered == &o ? kButtonHover
                                          : kButton;
+        // A button's own coloured picture is its face (a paint swatch).
+        if (auto* im = o.get<engine::Image>();
+            im && b->interactable && !(im->color == engine::Color{}))
+            c = rgba(im->color);
         fill({r.x + 3 * s, r.y + 4 * s, r.w, r.h}, {0, 0, 0, 90});
         fill(r, c);
         fill({r.x, r.y, r.w, r.h * 0.45f}, with_alpha(kWhite, b->interactable ? 30 : 10));
