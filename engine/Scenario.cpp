@@ -337,6 +337,65 @@ struct ScenarioBuiltins {
         return ok();
     }
 
+    // "left", "right", "middle" as the mouse's buttons are named in the input.
+    static Outcome mouse_button(const std::string& word, std::string& button) {
+        if (word == "left")
+            button = "Left";
+        else if (word == "right")
+            button = "Right";
+        else if (word == "middle")
+            button = "Middle";
+        else
+            return error("no mouse button " + quote(word) + " (buttons: left, right, middle)");
+        return ok();
+    }
+
+    static Outcome mouse_move(ScenarioRunner& r, const Args& a) {
+        double x, y;
+        if (auto e = float_arg(a[0], "X", x); e.kind != Outcome::Ok) return e;
+        if (auto e = float_arg(a[1], "Y", y); e.kind != Outcome::Ok) return e;
+        r.runtime().input().queue_mouse_move(static_cast<float>(x), static_cast<float>(y));
+        return ok();
+    }
+
+    static Outcome mouse_press(ScenarioRunner& r, const Args& a) {
+        std::string b;
+        if (auto e = mouse_button(a[0], b); e.kind != Outcome::Ok) return e;
+        r.runtime().input().queue_mouse_down(b);
+        return ok();
+    }
+
+    static Outcome mouse_release(ScenarioRunner& r, const Args& a) {
+        std::string b;
+        if (auto e = mouse_button(a[0], b); e.kind != Outcome::Ok) return e;
+        r.runtime().input().queue_mouse_up(b);
+        return ok();
+    }
+
+    static Outcome mouse_click(ScenarioRunner& r, const Args& a) {
+        std::string b;
+        if (auto e = mouse_button(a[0], b); e.kind != Outcome::Ok) return e;
+        r.runtime().input().queue_mouse_down(b);
+        r.mouse_ups_.push_back(b);
+        return ok();
+    }
+
+    static Outcome mouse_wheel(ScenarioRunner& r, const Args& a) {
+        double n;
+        if (auto e = float_arg(a[0], "the notches", n); e.kind != Outcome::Ok) return e;
+        r.runtime().input().queue_wheel(static_cast<float>(n));
+        return ok();
+    }
+
+    static Outcome mouse_screen(ScenarioRunner& r, const Args& a) {
+        double w, h;
+        if (auto e = float_arg(a[0], "the width", w); e.kind != Outcome::Ok) return e;
+        if (auto e = float_arg(a[1], "the height", h); e.kind != Outcome::Ok) return e;
+        if (w < 1 || h < 1) return error("the screen must be at least 1 x 1");
+        r.runtime().input().queue_screen(static_cast<float>(w), static_cast<float>(h));
+        return ok();
+    }
+
     static Outcome press(ScenarioRunner& r, const Args& a) {
         SceneObject* o;
         if (auto e = object(r, a[0], o); e.kind != Outcome::Ok) return e;
@@ -733,6 +792,12 @@ const std::vector<ScenarioBuiltins::Entry>& ScenarioBuiltins::table() {
         {{"frame"}, 0, 2, "frame [N] [DT]", &B::frame, false},
         {{"wait"}, 1, 1, "wait SECONDS", &B::wait, false},
         {{"key"}, 2, 2, "key NAME down|up|tap", &B::key, false},
+        {{"mouse", "move"}, 2, 2, "mouse move X Y", &B::mouse_move, false},
+        {{"mouse", "press"}, 1, 1, "mouse press left|right|middle", &B::mouse_press, false},
+        {{"mouse", "release"}, 1, 1, "mouse release left|right|middle", &B::mouse_release, false},
+        {{"mouse", "click"}, 1, 1, "mouse click left|right|middle", &B::mouse_click, false},
+        {{"mouse", "wheel"}, 1, 1, "mouse wheel NOTCHES", &B::mouse_wheel, false},
+        {{"mouse", "screen"}, 2, 2, "mouse screen WIDTH HEIGHT", &B::mouse_screen, false},
         {{"press"}, 2, 3, "press PATH COMPONENT.HANDLER [ARG]", &B::press, false},
         {{"click"}, 1, 1, "click PATH", &B::click, false},
         {{"slide"}, 2, 2, "slide PATH VALUE", &B::slide, false},
@@ -792,6 +857,8 @@ void ScenarioRunner::run_frames(int n, float dt) {
         // A tap's key went down in this frame; it goes up in the next.
         for (auto& k : tap_ups_) rt_.input().queue_up(std::move(k));
         tap_ups_.clear();
+        for (auto& b : mouse_ups_) rt_.input().queue_mouse_up(std::move(b));
+        mouse_ups_.clear();
         for (auto& hook : frame_hooks_) hook(dt);
     }
 }
@@ -811,6 +878,7 @@ bool ScenarioRunner::run_file(const std::string& path) {
     file_ = path;
     line_ = 0;
     tap_ups_.clear();
+    mouse_ups_.clear();
     std::error_code status;
     if (std::filesystem::is_directory(path, status)) {
         ++failed_;

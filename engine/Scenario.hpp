@@ -70,8 +70,9 @@ class ScenarioRunner {
     int failed_ = 0;
     std::vector<Extension> extensions_;
     std::vector<std::function<void(float)>> frame_hooks_;
-    std::vector<std::string> tap_ups_;  // keys tapped: they go up after the next frame
-    std::string file_;                  // the file being run, for messages and relative paths
+    std::vector<std::string> tap_ups_;    // keys tapped: they go up after the next frame
+    std::vector<std::string> mouse_ups_;  // mouse buttons clicked: the same
+    std::string file_;                    // the file being run, for messages and relative paths
     int line_ = 0;
 };
 

@@ -5,10 +5,9 @@
 
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
-#include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
-#include "mission/SniperTarget.hpp"
+#include "mission/SniperBullet.hpp"
 
 using engine::Vec3;
 
@@ -25,6 +24,8 @@ void SniperScope::describe(engine::Schema<SniperScope>& s) {
         .field("magazines", &SniperScope::magazines)
         .field("reloadTime", &SniperScope::reloadTime)
         .field("range", &SniperScope::range)
+        .field("bullet", &SniperScope::bullet)
+        .field("bulletSpeed", &SniperScope::bulletSpeed)
         .field("ammoText", &SniperScope::ammoText)
         .field("shotSound", &SniperScope::shotSound)
         .handler("Fire", &SniperScope::Fire)
@@ -88,42 +89,29 @@ void SniperScope::Fire() {
     if (auto* s = shotSound.get()) s->play();
     Vec3 to = aim_point();
     Vec3 d = to - muzzle;
-    if (d.length() > range) to = muzzle + d * (range / d.length());
-    engine::SceneObject* met = first_hit(runtime(), muzzle, to, crosshair.get());
-    lastHit = met ? met->name : "";
-    log().info("shot " + std::to_string(shots) + ": " + (met ? met->name : "missed"));
-    for (engine::SceneObject* o = met; o; o = o->parent()) {
-        if (auto* t = o->get<SniperTarget>()) {
-            t->hit();
-            break;
+    const float length = std::min(d.length(), range);
+    if (engine::SceneObject* round = runtime().instantiate(bullet, muzzle, {}, &object())) {
+        if (auto* b = round->get<SniperBullet>()) {
+            b->direction = d;
+            b->speed = bulletSpeed;
+            b->range = length;
+            b->ignore = engine::ObjectRef(crosshair.get());
+            b->rifle = engine::Ref<SniperScope>(this);
+            ++flying;
+        } else {
+            log().error("the rifle's bullet template has no SniperBullet: " + bullet.name);
+            runtime().destroy(round);
         }
     }
     if (rounds == 0) Reload();
     show();
 }
 
-engine::SceneObject* SniperScope::first_hit(const engine::Runtime& rt, Vec3 from, Vec3 to,
-                                            const engine::SceneObject* ignore) {
-    std::vector<engine::Collider*> solid;
-    auto keep = [&](engine::Collider* c) {
-        if (c->isTrigger || !c->is_active_and_enabled()) return;
-        for (const engine::SceneObject* o = &c->object(); o; o = o->parent())
-            if (o == ignore) return;
-        solid.push_back(c);
-    };
-    for (auto* c : rt.find_components<engine::BoxCollider>()) keep(c);
-    for (auto* c : rt.find_components<engine::CircleCollider>()) keep(c);
-    if (solid.empty()) return nullptr;
-    // Walk the line in short steps; the first collider that holds a step's point is met.
-    const float length = engine::distance(from, to);
-    const float step = 0.05f;
-    const int steps = std::max(1, static_cast<int>(std::ceil(length / step)));
-    for (int i = 0; i <= steps; ++i) {
-        Vec3 p = from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps));
-        for (auto* c : solid)
-            if (c->contains(p)) return &c->object();
-    }
-    return nullptr;
+void SniperScope::landed(const std::string& met, Vec3 at) {
+    flying = std::max(0, flying - 1);
+    lastHit = met;
+    lastLanding = at;
+    log().info("shot landed: " + (met.empty() ? std::string("missed") : met));
 }
 
 void SniperScope::show() {

@@ -1,22 +1,19 @@
 // The sniper's rifle and scope. The crosshair moves over the ground with the arrow keys (or
 // W A S D); it sways, less and less while the player holds breath (B) until the breath runs
-// out. Space fires: the shot is a ray from the muzzle to the swayed aim point and hits the first
-// solid collider on that line (a wall in front of a target shields it). The magazine holds
-// `magazineSize` rounds; an empty one is swapped for a spare automatically, R swaps early;
+// out. Space fires a round (a SniperBullet, made from the `bullet` template) from the muzzle
+// towards the swayed aim point; it flies at `bulletSpeed` and comes down there, unless the first
+// solid thing on its line stops it first (a wall in front of a target shields it). The magazine
+// holds `magazineSize` rounds; an empty one is swapped for a spare automatically, R swaps early;
 // either takes `reloadTime` seconds without firing.
 #pragma once
 #include <string>
 
+#include "engine/Assets.hpp"
 #include "engine/Component.hpp"
 #include "engine/Math.hpp"
 #include "engine/Refs.hpp"
 #include "engine/Schema.hpp"
 #include "engine/Widgets.hpp"
-
-namespace engine {
-class Runtime;
-class SceneObject;
-}  // namespace engine
 
 class SniperScope : public engine::Component {
   public:
@@ -32,6 +29,8 @@ class SniperScope : public engine::Component {
     int magazines = 1;  // spare magazines
     float reloadTime = 2;
     float range = 300;
+    engine::TemplateRef bullet{"SniperBullet"};  // the round fired
+    float bulletSpeed = 800;                     // metres per second
     engine::Ref<engine::Text> ammoText;
     engine::Ref<engine::AudioSource> shotSound;
 
@@ -40,7 +39,9 @@ class SniperScope : public engine::Component {
     float breath = 0;     // seconds of breath left
     float reloading = 0;  // seconds until the reload is done; 0 when not reloading
     int shots = 0;
-    std::string lastHit;  // name of what the last shot met; empty for a miss
+    int flying = 0;            // rounds fired that have not come down yet
+    std::string lastHit;       // name of what the last round to land met; empty for a miss
+    engine::Vec3 lastLanding;  // where it came down
 
     void on_create() override;
     void on_frame() override;
@@ -48,16 +49,13 @@ class SniperScope : public engine::Component {
     void Fire();
     // Starts swapping the magazine for a spare.
     void Reload();
-    // No round in the magazine, none coming and no spare left.
-    bool empty() const { return rounds == 0 && reloading <= 0 && magazines <= 0; }
+    // No round in the magazine, none coming, none in flight and no spare left.
+    bool empty() const { return rounds == 0 && reloading <= 0 && magazines <= 0 && flying == 0; }
+    // A round it fired came down at `at`, on `met` (empty: on nothing).
+    void landed(const std::string& met, engine::Vec3 at);
     // Where a shot would land now.
     engine::Vec3 aim_point() const;
     static void describe(engine::Schema<SniperScope>& s);
-
-    // The first active solid collider's object on the line from `from` to `to`, skipping
-    // `ignore` and its children; null when the line meets nothing.
-    static engine::SceneObject* first_hit(const engine::Runtime& rt, engine::Vec3 from,
-                                          engine::Vec3 to, const engine::SceneObject* ignore);
 
   private:
     float sway_time_ = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Input.hpp"
 #include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Scenario.hpp"
@@ -248,6 +249,12 @@ TEST_F(ScenarioTest, MalformedLineStopsTheFileWithItsLineNumber) {
         {"expect field Logic Nope.count 1", "no component type \"Nope\""},
         {"key escape tap", "no key \"escape\""},
         {"key Space press", "expected down, up or tap"},
+        {"mouse press Left", "no mouse button \"Left\" (buttons: left, right, middle)"},
+        {"mouse move 10", "usage: mouse move X Y"},
+        {"mouse move 10 high", "Y must be a number"},
+        {"mouse wheel up", "the notches must be a number"},
+        {"mouse screen 0 720", "the screen must be at least 1 x 1"},
+        {"mouse", "\"mouse\" needs a second word"},
         {"echo \"open", "unterminated string"},
         {"press Logic ScenarioProbe.Nope",
          "ScenarioProbe has no handler \"Nope\" (handlers: Add, SetSpeed"},
@@ -521,6 +528,29 @@ TEST_F(ScenarioTest, KeysGoDownAndUpOnTheNextFrames) {
         ASSERT_TRUE(run(c.lines)) << out.str();
         EXPECT_EQ(logic()->keys, c.keys) << c.lines;
     }
+}
+
+TEST_F(ScenarioTest, MouseCommandsMoveThePointerAndWorkButtonsAndWheel) {
+    load_fixture();
+    ASSERT_TRUE(
+        run("mouse screen 1600 720\nmouse move 100 200\nmouse click right\n"
+            "mouse wheel 1\nmouse wheel 2\nframe"))
+        << out.str();
+    const engine::Input& in = rt.input();
+    EXPECT_FLOAT_EQ(in.mouse_x(), 100);
+    EXPECT_FLOAT_EQ(in.mouse_y(), 200);
+    EXPECT_TRUE(in.mouse_moved());
+    EXPECT_FLOAT_EQ(in.screen_width(), 1600);
+    EXPECT_TRUE(in.mouse_pressed("Right"));
+    EXPECT_FALSE(in.held("Right"));  // the arrow key of that name is not the button
+    EXPECT_FLOAT_EQ(in.wheel(), 3);
+    // A click lets go in the frame after; the wheel's notches belong to one frame.
+    ASSERT_TRUE(run("frame"));
+    EXPECT_TRUE(in.mouse_released("Right"));
+    EXPECT_FLOAT_EQ(in.wheel(), 0);
+    EXPECT_FALSE(in.mouse_moved());
+    ASSERT_TRUE(run("mouse press left\nframe 3\nmouse release left\nframe"));
+    EXPECT_TRUE(in.mouse_released("Left"));
 }
 
 TEST_F(ScenarioTest, PressCallsHandlersWithEachArgumentKind) {
