@@ -53,16 +53,7 @@ void Component::remove() { runtime().schedule_removal(this); }
 
 ObjectRef::ObjectRef(SceneObject* o) {
     if (o) target_ = o->shared_from_this();
-}
-
-SceneObject* ObjectRef::get() const {
-    auto p = target_.lock();
-    return p ? p.get() : nullptr;
-}
-
-Component* ComponentRefBase::get_base() const {
-    auto p = target_.lock();
-    return p ? p.get() : nullptr;
+    raw_ = o;
 }
 
 void set_active(const ObjectRef& ref, bool active) {

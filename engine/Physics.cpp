@@ -152,7 +152,37 @@ struct Level {
     Quat rotation;
     Vec3 scale;
 };
-using Chain = std::vector<Level>;
+
+// Most chains are one or two objects long (an object and its parent): those are kept in
+// place, beside what they belong to, rather than in memory of their own.
+class Chain {
+  public:
+    std::size_t size() const { return size_; }
+    Level& operator[](std::size_t i) { return i < kNear ? near_[i] : far_[i - kNear]; }
+    void push_back(const Level& l) {
+        if (size_ < kNear)
+            near_[size_] = l;
+        else
+            far_.push_back(l);
+        ++size_;
+    }
+    void resize(std::size_t n) {
+        if (n < size_) {
+            far_.resize(n > kNear ? n - kNear : 0);
+            size_ = n;
+        }
+    }
+
+  private:
+    static constexpr std::size_t kNear = 2;
+    Level near_[kNear];
+    std::vector<Level> far_;
+    std::size_t size_ = 0;
+};
+
+bool same_level(const Level& a, const Level& b) {
+    return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;
+}
 
 // Takes the chain as it is now; true when it differs from what was kept. With `top_scale_only`
 // only the scale of `top` counts, not where it stands.
@@ -166,9 +196,8 @@ bool refresh_chain(Chain& chain, const SceneObject* o, const SceneObject* top,
         if (i == chain.size()) {
             chain.push_back(now);
             changed = true;
-        } else if (!(chain[i].position == now.position) || !(chain[i].rotation == now.rotation) ||
-                   !(chain[i].scale == now.scale)) {
-            chain[i] = now;
+        } else if (Level& kept = chain[i]; !same_level(kept, now)) {
+            kept = now;
             changed = true;
         }
         if (o == top) {
@@ -239,9 +268,15 @@ struct Physics::Impl : b2ContactListener {
     };
     struct ColliderEntry {
         std::uint64_t id = 0;
-        Collider* collider = nullptr;
+        Collider* collider = nullptr;  // not to be read once dead
         SceneObject* object = nullptr;
-        std::weak_ptr<Component> alive;
+        // The collider was destroyed (its destructor says so): the entry goes at the next step.
+        bool dead = false;
+        Impl* impl = nullptr;
+        void died() {
+            dead = true;
+            impl->deaths = true;
+        }
         const BoxCollider* box = nullptr;
         const CircleCollider* circle = nullptr;
         b2Fixture* fixture = nullptr;
@@ -269,9 +304,17 @@ struct Physics::Impl : b2ContactListener {
     };
     struct BodyEntry : Carrier {
         std::uint64_t id = 0;
-        Rigidbody* rb = nullptr;
-        std::weak_ptr<Component> alive;
-        Pose written;  // what the last step left on the object
+        Rigidbody* rb = nullptr;  // not to be read once dead
+        bool dead = false;
+        Impl* impl = nullptr;
+        void died() {
+            dead = true;
+            impl->deaths = true;
+        }
+        b2BodyType type = b2_staticBody;  // as last given to Box2D
+        b2Vec2 velocity{0, 0};            // as last given to Box2D
+        bool asleep = false;              // put to sleep by us
+        Pose written;                     // what the last step left on the object
         float mass_applied = -1;
         bool mass_dirty = true;
     };
@@ -300,10 +343,10 @@ struct Physics::Impl : b2ContactListener {
     // Ordered by id, which is the order of registration: callbacks follow it.
     std::map<std::uint64_t, std::unique_ptr<ColliderEntry>> colliders;
     std::vector<ColliderEntry*> collider_list;  // the same in id order; gone ones until swept
-    std::unordered_map<const Collider*, ColliderEntry*> collider_ids;
     std::map<std::uint64_t, std::unique_ptr<BodyEntry>> bodies;
     std::vector<BodyEntry*> body_list;
-    std::unordered_map<const Rigidbody*, std::uint64_t> body_ids;
+    // A registered collider or body was destroyed since the last step.
+    bool deaths = false;
     std::unordered_map<const SceneObject*, std::unique_ptr<StaticEntry>> statics;
     std::vector<StaticEntry*> static_list;  // in the order they were made, for repeatable runs
     // Entries that went; freed at the start of the next step, when nothing points at them.
@@ -330,17 +373,19 @@ struct Physics::Impl : b2ContactListener {
         touched.push_back(pair_key(a->GetUserData().pointer, b->GetUserData().pointer));
     }
 
-    static bool alive(const ColliderEntry& e) { return !e.gone && !e.alive.expired(); }
+    static bool alive(const ColliderEntry& e) { return !e.gone && !e.dead; }
 
     ColliderEntry* entry(std::uint64_t id) {
         auto it = colliders.find(id);
-        if (it == colliders.end() || it->second->alive.expired()) return nullptr;
+        if (it == colliders.end() || it->second->dead) return nullptr;
         return it->second.get();
     }
 
-    ColliderEntry* registered(const Collider& c) const {
-        auto it = collider_ids.find(&c);
-        return it == collider_ids.end() ? nullptr : it->second;
+    static ColliderEntry* registered(const Collider& c) {
+        return static_cast<ColliderEntry*>(c.physics_entry);
+    }
+    static BodyEntry* registered(const Rigidbody& b) {
+        return static_cast<BodyEntry*>(b.physics_entry);
     }
 
     // --- the broad phase of the overlap search ----------------------------------------------
@@ -480,9 +525,8 @@ struct Physics::Impl : b2ContactListener {
     // The registered rigid body a collider belongs to, 0 for none.
     std::uint64_t owner_of(const Collider& c) const {
         Rigidbody* rb = c.attached_body();
-        if (!rb) return 0;
-        auto it = body_ids.find(rb);
-        return it == body_ids.end() ? 0 : it->second;
+        BodyEntry* b = rb ? registered(*rb) : nullptr;
+        return b ? b->id : 0;
     }
 
     const SceneObject& frame_object(const ColliderEntry& e, std::uint64_t owner) const {
@@ -542,7 +586,11 @@ struct Physics::Impl : b2ContactListener {
         def.userData.pointer = static_cast<std::uintptr_t>(e.id);
         e.fixture = e.body->CreateFixture(&def);
         e.collider->fixture = e.fixture;
-        if (e.owner) bodies.at(e.owner)->mass_dirty = true;
+        if (e.owner) {
+            BodyEntry& b = *bodies.at(e.owner);
+            b.mass_dirty = true;
+            b.asleep = false;
+        }
         e.fat = widened(bounds(e), kMargin);
         e.proxy = overlaps_phase.CreateProxy(e.fat, &e);
         mark_moved(e);
@@ -559,11 +607,14 @@ struct Physics::Impl : b2ContactListener {
         if (e.carrier) std::erase(e.carrier->colliders, &e);
         if (e.owner) {
             auto it = bodies.find(e.owner);
-            if (it != bodies.end()) it->second->mass_dirty = true;
+            if (it != bodies.end()) {
+                it->second->mass_dirty = true;
+                it->second->asleep = false;
+            }
         } else if (e.static_of) {
             release_static(e.static_of);
         }
-        if (!e.alive.expired()) e.collider->fixture = nullptr;
+        if (!e.dead) e.collider->fixture = nullptr;
         e.fixture = nullptr;
         e.body = nullptr;
         e.carrier = nullptr;
@@ -579,8 +630,7 @@ struct Physics::Impl : b2ContactListener {
             r->held = false;
         }
         e.gone = true;
-        if (auto it = collider_ids.find(e.collider); it != collider_ids.end() && it->second == &e)
-            collider_ids.erase(it);
+        if (!e.dead) e.collider->physics_entry = nullptr;
         auto it = colliders.find(e.id);
         gone_colliders.push_back(std::move(it->second));
         colliders.erase(it);
@@ -589,7 +639,7 @@ struct Physics::Impl : b2ContactListener {
     bool owners_in_sync() const { return owners_synced == runtime.hierarchy_generation(); }
 
     void reattach_one(ColliderEntry& e) {
-        if (e.gone || e.alive.expired() || e.removing) return;
+        if (e.gone || e.dead || e.removing) return;
         if (e.body && owner_of(*e.collider) == e.owner) return;
         detach(e);
         attach(e);
@@ -622,7 +672,7 @@ struct Physics::Impl : b2ContactListener {
     void apply_mass(BodyEntry& b) {
         b.mass_dirty = false;
         b.mass_applied = b.rb->mass;
-        if (b.body->GetType() != b2_dynamicBody) return;
+        if (b.type != b2_dynamicBody) return;
         float area = 0;
         for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) {
             b2MassData md;
@@ -640,6 +690,10 @@ struct Physics::Impl : b2ContactListener {
         for (ColliderEntry* e : carried) detach(*e);
         world.DestroyBody(b.body);
         b.gone = true;
+        if (!b.dead) {
+            b.rb->physics_entry = nullptr;
+            b.rb->body = nullptr;
+        }
         auto it = bodies.find(b.id);
         gone_bodies.push_back(std::move(it->second));
         bodies.erase(it);
@@ -706,12 +760,12 @@ struct Physics::Impl : b2ContactListener {
     // Components that went away without unregistering leave entries behind; they are
     // dropped without callbacks, since there is nobody left to tell.
     void sweep_dead() {
+        deaths = false;
         for (ColliderEntry* e : std::vector(collider_list))
-            if (!e->gone && e->alive.expired()) drop(*e);
+            if (!e->gone && e->dead) drop(*e);
         bool lost_body = false;
         for (BodyEntry* b : std::vector(body_list)) {
-            if (b->gone || !b->alive.expired()) continue;
-            std::erase_if(body_ids, [b](const auto& p) { return p.second == b->id; });
+            if (b->gone || !b->dead) continue;
             drop_body(*b);
             lost_body = true;
         }
@@ -727,25 +781,22 @@ struct Physics::Impl : b2ContactListener {
         if (differs(c.pose, body_pose(*c.body))) c.body->SetTransform(c.pose.p, c.pose.angle);
     }
 
+    void set_type(BodyEntry& b, b2BodyType type) {
+        b.body->SetType(type);
+        b.type = type;
+        b.asleep = false;
+        b.mass_dirty = true;
+    }
+
     void prepare() {
+        if (deaths) sweep_dead();
         int dynamic = 0;
-        bool any_dead = false;
         for (BodyEntry* b : body_list) {
             if (b->gone) continue;
-            if (b->alive.expired()) {
-                any_dead = true;
-                continue;
-            }
             b2BodyType type = b->rb->isKinematic ? b2_kinematicBody : b2_dynamicBody;
-            if (b->body->GetType() != type) {
-                b->body->SetType(type);
-                b->mass_dirty = true;
-            }
+            if (b->type != type) set_type(*b, type);
             dynamic += type == b2_dynamicBody;
         }
-        for (ColliderEntry* e : collider_list)
-            if (!e->gone && e->alive.expired()) any_dead = true;
-        if (any_dead) sweep_dead();
         bool waking = dynamic > 0 && dynamic_bodies == 0;
         dynamic_bodies = dynamic;
 
@@ -784,10 +835,12 @@ struct Physics::Impl : b2ContactListener {
             sync_box2d(*s);
             carrier_moved(*s);
         }
+        // Only Box2D's contacts wake a body we put to sleep (when they end).
+        const bool sleep_kept = world.GetContactCount() == 0;
         for (BodyEntry* b : body_list) {
             if (b->gone) continue;
             SceneObject& o = b->rb->object();
-            bool kinematic = b->body->GetType() == b2_kinematicBody;
+            bool kinematic = b->type == b2_kinematicBody;
             Pose now = refresh_chain(b->chain, &o, nullptr) ? ground_pose(o) : b->written;
             if (kinematic) {
                 if (differs(now, b->pose)) {
@@ -802,10 +855,14 @@ struct Physics::Impl : b2ContactListener {
             Vec3 v = b->rb->velocity;
             if (kinematic && v.x == 0 && v.z == 0) {
                 // Nothing for Box2D to move; asleep, it still meets dynamic bodies.
-                if (b->body->IsAwake()) b->body->SetAwake(false);
+                if (!b->asleep || !sleep_kept) {
+                    if (b->body->IsAwake()) b->body->SetAwake(false);
+                    b->asleep = true;
+                }
             } else {
                 b->body->SetLinearVelocity({v.x, v.z});
                 b->body->SetAwake(true);
+                b->asleep = false;
             }
             b->written = now;
         }
@@ -815,10 +872,13 @@ struct Physics::Impl : b2ContactListener {
         for (BodyEntry* b : body_list) {
             if (b->gone) continue;
             SceneObject& o = b->rb->object();
-            if (b->body->GetType() == b2_kinematicBody) {
+            if (b->type == b2_kinematicBody) {
                 // The object leads a kinematic body; its velocity only pushed others.
-                if (stepped && b->body->IsAwake() && differs(body_pose(*b->body), b->written))
-                    b->body->SetTransform(b->written.p, b->written.angle);
+                if (stepped && b->body->IsAwake()) {
+                    b->asleep = false;
+                    if (differs(body_pose(*b->body), b->written))
+                        b->body->SetTransform(b->written.p, b->written.angle);
+                }
                 continue;
             }
             Pose now = body_pose(*b->body);
@@ -1064,10 +1124,16 @@ struct Physics::Impl : b2ContactListener {
 Physics::Physics(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {}
 
 Physics::~Physics() {
-    for (auto& [id, e] : impl_->colliders)
-        if (!e->alive.expired()) e->collider->fixture = nullptr;
-    for (auto& [id, b] : impl_->bodies)
-        if (!b->alive.expired()) b->rb->body = nullptr;
+    for (auto& [id, e] : impl_->colliders) {
+        if (e->dead) continue;
+        e->collider->fixture = nullptr;
+        e->collider->physics_entry = nullptr;
+    }
+    for (auto& [id, b] : impl_->bodies) {
+        if (b->dead) continue;
+        b->rb->body = nullptr;
+        b->rb->physics_entry = nullptr;
+    }
 }
 
 void Physics::step(float dt) { impl_->step(dt); }
@@ -1075,7 +1141,7 @@ void Physics::step(float dt) { impl_->step(dt); }
 std::optional<RayHit> Physics::raycast_down(Vec3 origin, float max_distance) const {
     std::optional<RayHit> best;
     for (auto& [id, e] : impl_->colliders) {
-        if (e->alive.expired() || e->removing) continue;
+        if (e->dead || e->removing) continue;
         Collider& c = *e->collider;
         if (!c.is_active_and_enabled() || !c.contains(origin)) continue;
         float y = c.object().position().y;
@@ -1124,23 +1190,18 @@ void Physics::raise_collision(Collider& a, Collider& b) {
 
 void Physics::add_collider(Collider& c) {
     Impl& im = *impl_;
-    if (Impl::ColliderEntry* old = im.registered(c)) {
-        if (!old->gone && old->alive.lock().get() == &c) return;
-        // A collider that died unregistered left its address behind.
-        if (!old->gone) im.drop(*old);
-        im.collider_ids.erase(&c);
-    }
+    if (im.registered(c)) return;
     auto owned = std::make_unique<Impl::ColliderEntry>();
     Impl::ColliderEntry& e = *owned;
     e.id = im.next_collider_id++;
     e.collider = &c;
     e.object = &c.object();
-    e.alive = c.weak_from_this();
+    e.impl = &im;
+    c.physics_entry = &e;
     e.box = dynamic_cast<const BoxCollider*>(&c);
     e.circle = dynamic_cast<const CircleCollider*>(&c);
     im.colliders.emplace(e.id, std::move(owned));
     im.collider_list.push_back(&e);
-    im.collider_ids[&c] = &e;
     im.attach(e);
 }
 
@@ -1170,16 +1231,13 @@ void Physics::remove_collider(Collider& c) {
 
 void Physics::add_body(Rigidbody& b) {
     Impl& im = *impl_;
-    if (auto found = im.body_ids.find(&b); found != im.body_ids.end()) {
-        auto it = im.bodies.find(found->second);
-        if (it != im.bodies.end() && it->second->alive.lock().get() == &b) return;
-        im.sweep_dead();
-    }
+    if (im.registered(b)) return;
     auto owned = std::make_unique<Impl::BodyEntry>();
     Impl::BodyEntry& e = *owned;
     e.id = im.next_body_id++;
     e.rb = &b;
-    e.alive = b.weak_from_this();
+    e.impl = &im;
+    b.physics_entry = &e;
     Pose pose = ground_pose(b.object());
     b2BodyDef def;
     def.type = b.isKinematic ? b2_kinematicBody : b2_dynamicBody;
@@ -1187,6 +1245,7 @@ void Physics::add_body(Rigidbody& b) {
     def.angle = pose.angle;
     def.linearVelocity = {b.velocity.x, b.velocity.z};
     def.allowSleep = false;
+    e.type = def.type;
     e.body = im.world.CreateBody(&def);
     e.written = pose;
     e.pose = pose;
@@ -1195,37 +1254,36 @@ void Physics::add_body(Rigidbody& b) {
     b.body = e.body;
     im.bodies.emplace(e.id, std::move(owned));
     im.body_list.push_back(&e);
-    im.body_ids[&b] = e.id;
-    if (im.owners_in_sync()) {
-        std::vector<Impl::ColliderEntry*> under;
-        im.colliders_under(b.object(), under);
-        im.reattach(std::move(under));
-    } else {
-        im.reattach_all();
-    }
+    // Only the colliders on its object and below can move onto it. Should the object tree
+    // have changed otherwise, the next step puts the others where they belong.
+    std::vector<Impl::ColliderEntry*> under;
+    im.colliders_under(b.object(), under);
+    im.reattach(std::move(under));
     im.apply_mass(e);
 }
 
 void Physics::remove_body(Rigidbody& b) {
     Impl& im = *impl_;
-    auto found = im.body_ids.find(&b);
-    if (found == im.body_ids.end()) return;
-    std::uint64_t id = found->second;
-    im.body_ids.erase(found);
-    auto it = im.bodies.find(id);
-    if (it == im.bodies.end()) return;
-    b.body = nullptr;
-    bool in_sync = im.owners_in_sync();
-    std::vector<Impl::ColliderEntry*> carried = it->second->colliders;
-    im.drop_body(*it->second);
-    // Only the colliders it carried lost their body; the others still sit where they belong.
-    if (in_sync)
-        im.reattach(std::move(carried));
-    else
-        im.reattach_all();
+    Impl::BodyEntry* e = im.registered(b);
+    if (!e) return;
+    std::vector<Impl::ColliderEntry*> carried = e->colliders;
+    im.drop_body(*e);
+    // Only the colliders it carried lost their body; should the object tree have changed
+    // otherwise, the next step puts the others where they belong.
+    im.reattach(std::move(carried));
 }
 
 // --- components -----------------------------------------------------------------------------
+
+// A component destroyed while registered (without its disable or destroy steps) leaves its
+// entry to be dropped at the next step.
+Collider::~Collider() {
+    if (auto* e = static_cast<Physics::Impl::ColliderEntry*>(physics_entry)) e->died();
+}
+
+Rigidbody::~Rigidbody() {
+    if (auto* e = static_cast<Physics::Impl::BodyEntry*>(physics_entry)) e->died();
+}
 
 void Collider::on_enable() { object().runtime().physics().add_collider(*this); }
 void Collider::on_disable() { object().runtime().physics().remove_collider(*this); }

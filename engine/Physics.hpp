@@ -24,6 +24,7 @@ class Collider : public Component {
   public:
     bool isTrigger = false;
     Vec3 center;  // offset from the object, in its local axes
+    ~Collider() override;
     void on_enable() override;
     void on_disable() override;
     void on_destroy() override;
@@ -32,8 +33,9 @@ class Collider : public Component {
     // Whether the ground-plane point (x, z) lies inside this collider.
     virtual bool contains(Vec3 world_point) const = 0;
 
-    // Physics-internal handle.
+    // Physics-internal handles.
     void* fixture = nullptr;
+    void* physics_entry = nullptr;
 };
 
 class BoxCollider : public Collider {
@@ -55,12 +57,14 @@ class Rigidbody : public Component {
     bool isKinematic = false;
     float mass = 1;
     Vec3 velocity;  // ground-plane velocity (x, z); read back after each physics step
+    ~Rigidbody() override;
     void on_enable() override;
     void on_disable() override;
     void on_destroy() override;
     static void describe(Schema<Rigidbody>& s);
 
-    void* body = nullptr;  // physics-internal handle
+    void* body = nullptr;  // physics-internal handles
+    void* physics_entry = nullptr;
 };
 
 struct RayHit {

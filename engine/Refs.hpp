@@ -13,25 +13,28 @@ class Component;
 class ObjectRef {
   public:
     ObjectRef() = default;
-    ObjectRef(std::shared_ptr<SceneObject> o) : target_(std::move(o)) {}
+    ObjectRef(std::shared_ptr<SceneObject> o) : target_(o), raw_(o.get()) {}
     ObjectRef(SceneObject* o);
-    SceneObject* get() const;
+    // Reading a reference only asks whether the target still lives; no handle is taken.
+    SceneObject* get() const { return target_.expired() ? nullptr : raw_; }
     SceneObject* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const ObjectRef& o) const { return get() == o.get(); }
 
   private:
     std::weak_ptr<SceneObject> target_;
+    SceneObject* raw_ = nullptr;
 };
 
 class ComponentRefBase {
   public:
     ComponentRefBase() = default;
-    explicit ComponentRefBase(std::shared_ptr<Component> c) : target_(std::move(c)) {}
-    Component* get_base() const;
+    explicit ComponentRefBase(std::shared_ptr<Component> c) : target_(c), raw_(c.get()) {}
+    Component* get_base() const { return target_.expired() ? nullptr : raw_; }
 
   private:
     std::weak_ptr<Component> target_;
+    Component* raw_ = nullptr;
 };
 
 template <class T>

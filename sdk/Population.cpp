@@ -30,11 +30,18 @@ std::int64_t Population::frame() const { return runtime_ ? runtime_->time().fram
 void Population::add_side(CrossingSide* side) {
     if (std::find(sides_.begin(), sides_.end(), side) == sides_.end()) sides_.push_back(side);
     sides_dirty_ = true;
+    ++sides_version_;
 }
 
 void Population::remove_side(CrossingSide* side) {
     std::erase(sides_, side);
     sides_dirty_ = true;
+    ++sides_version_;
+}
+
+std::uint64_t Population::sides_version() const {
+    refresh_sides();
+    return sides_version_;
 }
 
 void Population::refresh_sides() const {
@@ -51,6 +58,7 @@ void Population::refresh_sides() const {
     }
     sides_dirty_ = false;
     if (!moved) return;
+    ++sides_version_;
     side_cells_.clear();
     sides_unsettled_ = false;
     for (std::size_t i = 0; i < sides_.size(); ++i) {

@@ -65,6 +65,9 @@ class Population {
     // The nearest side within max_distance of the point, or nullptr; of equally near sides the
     // one added last. Side positions are read once a frame (sides stand still).
     CrossingSide* nearest_side(engine::Vec3 point, float max_distance) const;
+    // Rises whenever a side is added or removed or one was seen to move: until then the
+    // nearest side to a point stays what it was.
+    std::uint64_t sides_version() const;
 
     // Vehicles on the roads, for keeping distances.
     void add_vehicle(engine::Component* v);
@@ -113,6 +116,7 @@ class Population {
     mutable bool sides_unsettled_ = false;  // a side position is not finite: look at all
     mutable bool sides_dirty_ = true;
     mutable std::int64_t sides_frame_ = -1;
+    mutable std::uint64_t sides_version_ = 1;
     mutable std::vector<int> side_candidates_;
 
     // The cell each vehicle is listed in.

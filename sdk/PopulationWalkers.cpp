@@ -27,11 +27,19 @@ CURBSIDE_COMPONENT(WalkPath)
 
 engine::Animator* PedestrianWalker::animator() { return object().get<engine::Animator>(); }
 
-void PedestrianWalker::set_state(const std::string& state) {
+void PedestrianWalker::set_state(std::string_view state) {
     if (state == animState) return;
-    lastState = animState;
-    animState = state;
+    // A copy first: the state given may be one of the two being overwritten.
+    std::string next(state);
+    lastState = std::move(animState);
+    animState = std::move(next);
     if (auto* a = animator(); a && a->is_active_and_enabled()) a->play(animState);
+}
+
+sdk::Population& PedestrianWalker::population() {
+    // A runtime's population, once made, stays for as long as its components.
+    if (!population_) population_ = &sdk::Population::of(runtime());
+    return *population_;
 }
 
 void PedestrianWalker::on_start() {
@@ -90,8 +98,15 @@ bool PedestrianWalker::someone_close_ahead(const WalkPath& path, engine::Vec3 he
 }
 
 bool PedestrianWalker::at_curb_may_go() {
-    auto& population = sdk::Population::of(runtime());
-    sdk::CrossingSide* side = population.nearest_side(object().position(), kSideRange);
+    auto& population = this->population();
+    engine::Vec3 here = object().position();
+    std::uint64_t version = population.sides_version();
+    if (version != curb_sides_version_ || !(here == curb_at_)) {
+        curb_side_ = population.nearest_side(here, kSideRange);
+        curb_at_ = here;
+        curb_sides_version_ = version;
+    }
+    sdk::CrossingSide* side = curb_side_;
     if (side && !side->people_allowed()) {
         if (animState != sdk::kIdle) ++population.curb_waits;
         return false;

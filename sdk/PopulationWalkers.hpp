@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Assets.hpp"
@@ -73,7 +74,7 @@ class PedestrianWalker : public engine::Component {
     void on_frame() override;
     void on_disable() override;
     void on_destroy() override;
-    void set_state(const std::string& state);
+    void set_state(std::string_view state);
     static void describe(engine::Schema<PedestrianWalker>& s);
 
   private:
@@ -85,8 +86,15 @@ class PedestrianWalker : public engine::Component {
     // Whether a walker going its way stands less than kSpacing ahead of it on its path.
     bool someone_close_ahead(const WalkPath& path, engine::Vec3 heading) const;
     void join(WalkPath* path);
+    sdk::Population& population();
     engine::Ref<WalkPath> joined_;
     engine::Vec3 heading_;
+    sdk::Population* population_ = nullptr;
+    // The side that governed the crossing when last looked for from here: a walker waits at
+    // the curb in one place, and the sides only change with the population's side version.
+    sdk::CrossingSide* curb_side_ = nullptr;
+    engine::Vec3 curb_at_;
+    std::uint64_t curb_sides_version_ = 0;
 };
 
 // Pedestrians that stand in a group; the controller keeps them idling. Switching it off

@@ -13,6 +13,22 @@ int TrafficLane::stop_at(int point) const {
     return -1;
 }
 
+sdk::CrossingSide* TrafficLane::side_of(int stop) const {
+    if (stop < 0 || stop >= static_cast<int>(stopSides.size())) return nullptr;
+    std::uint64_t generation = runtime().hierarchy_generation();
+    if (generation != sides_generation_ || sides_.size() != stopSides.size()) {
+        sides_.assign(stopSides.size(), {});
+        sides_generation_ = generation;
+    }
+    const engine::SceneObject* object = stopSides[stop].get();
+    FoundSide& found = sides_[stop];
+    if (found.object != object || !object) {
+        found.object = object;
+        found.side = sdk::crossing_side_on(object);
+    }
+    return found.side;
+}
+
 void TrafficLane::measure() const {
     if (measured_ == points && lengths_.size() == points.size()) return;
     measured_ = points;
@@ -46,10 +62,16 @@ CURBSIDE_COMPONENT(TrafficLane)
 
 // --- LaneFollower --------------------------------------------------------------------------
 
-void LaneFollower::on_enable() { sdk::Population::of(runtime()).add_vehicle(this); }
+sdk::Population& LaneFollower::population() const {
+    // A runtime's population, once made, stays for as long as its components.
+    if (!population_) population_ = &sdk::Population::of(runtime());
+    return *population_;
+}
+
+void LaneFollower::on_enable() { population().add_vehicle(this); }
 
 void LaneFollower::on_disable() {
-    sdk::Population::of(runtime()).remove_vehicle(this);
+    population().remove_vehicle(this);
     currentSpeed = 0;
 }
 
@@ -68,7 +90,7 @@ void LaneFollower::face(engine::Vec3 direction) {
 void LaneFollower::move_to(engine::Vec3 position) {
     object().set_position(position);
     // The vehicles behind look for this one where it is now, later in this same frame.
-    sdk::Population::of(runtime()).vehicle_moved(this);
+    population().vehicle_moved(this);
 }
 
 namespace {
@@ -86,7 +108,7 @@ float LaneFollower::stopping_distance(float speed) const {
 float LaneFollower::distance_ahead(engine::Vec3 heading, float reach) const {
     engine::Vec3 here = object().position();
     float nearest = kFar;
-    for (engine::Component* v : sdk::Population::of(runtime()).vehicles_near(here, reach)) {
+    for (engine::Component* v : population().vehicles_near(here, reach)) {
         if (v == this) continue;
         // Oncoming traffic is no vehicle to keep a distance to; the player's car has no lane
         // heading and always counts.
@@ -106,9 +128,7 @@ bool LaneFollower::held_at(int point, float distance) {
     TrafficLane& l = *lane.get();
     int stop = l.stop_at(point);
     if (stop < 0) return false;
-    sdk::CrossingSide* side = stop < static_cast<int>(l.stopSides.size())
-                                  ? sdk::crossing_side_on(l.stopSides[stop].get())
-                                  : nullptr;
+    sdk::CrossingSide* side = l.side_of(stop);
     if (!side) return false;
     bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
     if (may_enter(*side, turning)) return false;
@@ -149,10 +169,8 @@ float LaneFollower::room_ahead(engine::Vec3 here, engine::Vec3 heading) {
 
 bool LaneFollower::pass_stop_line(int stop) {
     TrafficLane& l = *lane.get();
-    auto& population = sdk::Population::of(runtime());
-    sdk::CrossingSide* side = stop < static_cast<int>(l.stopSides.size())
-                                  ? sdk::crossing_side_on(l.stopSides[stop].get())
-                                  : nullptr;
+    auto& population = this->population();
+    sdk::CrossingSide* side = l.side_of(stop);
     if (!side) return true;
     bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
     bool allowed = turning ? side->cars_turn_allowed() : side->cars_forward_allowed();

@@ -1,6 +1,7 @@
 // Vehicles of the population package: lanes, and the traffic cars and bicycle riders that
 // drive along them and stop at the stop lines of light-controlled junctions.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class TrafficLane : public engine::Component {
     int size() const { return static_cast<int>(points.size()); }
     // Index into stops of the stop line on that point, or -1.
     int stop_at(int point) const;
+    // The junction side that governs the stop line stops[stop], or nullptr.
+    sdk::CrossingSide* side_of(int stop) const;
     // Distance along the lane from its first point to a point.
     float length_to(int point) const;
     float total_length() const;
@@ -37,6 +40,14 @@ class TrafficLane : public engine::Component {
     void measure() const;
     mutable std::vector<float> lengths_;          // cumulative: lengths_[i] = length_to(i)
     mutable std::vector<engine::Vec3> measured_;  // the points lengths_ was made from
+    // The side found on each stop line's object at that hierarchy generation: it changes
+    // only when components come or go, or the stop line is given another object.
+    struct FoundSide {
+        const engine::SceneObject* object = nullptr;
+        sdk::CrossingSide* side = nullptr;
+    };
+    mutable std::vector<FoundSide> sides_;
+    mutable std::uint64_t sides_generation_ = ~std::uint64_t{0};
 };
 
 // Something that drives along a lane, keeps its distance to the vehicles in front of it and
@@ -85,6 +96,8 @@ class LaneFollower : public engine::Component {
     // Whether the stop line on that point keeps it out, as it looks from this far away.
     bool held_at(int point, float distance);
     float stopping_distance(float speed) const;
+    sdk::Population& population() const;
+    mutable sdk::Population* population_ = nullptr;
     engine::Vec3 heading_;
     int committedPoint_ = -1;  // the stop point it could no longer stop before
     void move_to(engine::Vec3 position);

@@ -50,14 +50,27 @@ engine::Sequence SemaphoreMovementSide::StopInside(engine::Ref<PedestrianWalker>
     w->set_state(resumed);
 }
 
+PedestrianWalker* SemaphoreMovementSide::walker_of(engine::SceneObject* object) {
+    std::uint64_t generation = runtime().hierarchy_generation();
+    if (generation != seen_generation_) {
+        seen_.clear();
+        seen_generation_ = generation;
+    }
+    for (const Seen& s : seen_)
+        if (s.object == object) return s.walker;
+    auto* w = sdk::find_up<PedestrianWalker>(object);
+    seen_.push_back({object, w});
+    return w;
+}
+
 void SemaphoreMovementSide::on_trigger_enter(const engine::Contact& contact) {
     if (contact.other_tag() != "People") return;
-    if (auto* w = sdk::find_up<PedestrianWalker>(contact.other_object)) passersbies.emplace_back(w);
+    if (auto* w = walker_of(contact.other_object)) passersbies.emplace_back(w);
 }
 
 void SemaphoreMovementSide::on_trigger_stay(const engine::Contact& contact) {
     if (contact.other_tag() == "People") {
-        if (auto* w = sdk::find_up<PedestrianWalker>(contact.other_object)) {
+        if (auto* w = walker_of(contact.other_object)) {
             w->insideJunction = true;
             w->redLight = !peopleMoveState;
         }
@@ -68,7 +81,8 @@ void SemaphoreMovementSide::on_trigger_stay(const engine::Contact& contact) {
 void SemaphoreMovementSide::on_trigger_exit(const engine::Contact& contact) {
     sdk::mark_inside_junction(contact, false);
     if (contact.other_tag() == "People") {
-        auto* w = sdk::find_up<PedestrianWalker>(contact.other_object);
+        auto* w = walker_of(contact.other_object);
+        std::erase_if(seen_, [&](const Seen& s) { return s.object == contact.other_object; });
         if (!w) return;
         start_sequence("StopInside", StopInside(engine::Ref<PedestrianWalker>(w)));
         auto it =

@@ -3,6 +3,7 @@
 // the crosswalk tracks the pedestrians on it and marks cars, bicycles and pedestrians as inside
 // the junction. The population reads it through sdk::CrossingSide.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/Component.hpp"
@@ -51,4 +52,15 @@ class SemaphoreMovementSide : public engine::Component, public sdk::CrossingSide
     engine::Vec3 side_position() const override;
 
     static void describe(engine::Schema<SemaphoreMovementSide>& s);
+
+  private:
+    // The walker above an object in the trigger, as found at that hierarchy generation: the
+    // same pedestrians stand in the trigger step after step.
+    PedestrianWalker* walker_of(engine::SceneObject* object);
+    struct Seen {
+        engine::SceneObject* object;
+        PedestrianWalker* walker;
+    };
+    std::vector<Seen> seen_;
+    std::uint64_t seen_generation_ = ~std::uint64_t{0};
 };
