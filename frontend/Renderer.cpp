@@ -36,6 +36,7 @@ constexpr SDL_Color kWhite{240, 240, 240, 255};
 constexpr SDL_Color kInk{20, 22, 28, 255};
 constexpr SDL_Color kShadow{0, 0, 0, 70};
 constexpr SDL_Color kKerb{120, 120, 112, 255};
+constexpr SDL_Color kLanding{70, 230, 110, 255};  // a flight's landing zone
 
 // The ground direction to the right of a ground direction (seen from above, z up the screen).
 Vec3 right_of(Vec3 u) { return {u.z, 0, -u.x}; }
@@ -582,7 +583,7 @@ void Renderer::draw_flight(const PlaneController* plane, const std::vector<Plane
                 world_box(c + fw * (end * (ln / 2 - 8)) + rt * (x + 0.75f), rt, fw, 1.5f, 10,
                           kWhite);
         if (std::find(zones.begin(), zones.end(), o) == zones.end()) continue;
-        SDL_Color green{70, 230, 110, 255};
+        const SDL_Color green = kLanding;
         for (float side : {-1.f, 1.f}) {
             world_box(c + rt * (side * (wd / 2 + 2)), rt, fw, 1.5f, ln + 4, green);
             world_box(c + fw * (side * (ln / 2 + 2)), rt, fw, wd + 5.5f, 1.5f, green);
@@ -612,6 +613,10 @@ void Renderer::draw_rings(const PlaneCourse& course) {
         text(std::to_string(i + 1), {s.x - r, s.y - r, 2 * r, 2 * r}, col, 0,
              std::max(10.f, r * 0.7f));
     }
+    // Every ring flown: the arrow leads to the landing zone.
+    const SceneObject* zone = course.landingZone.get();
+    if (!course.over && zone && course.passed >= static_cast<int>(course.rings.size()))
+        pointer_to(world_to_screen(zone->position()), kLanding);
 }
 
 void Renderer::pointer_to(SDL_FPoint p, SDL_Color col) {
@@ -695,7 +700,7 @@ void Renderer::draw_plane(const SceneObject& o, const PlaneController& pc) {
     // the plane grows a little the higher it flies. The bank narrows the wings.
     Vec3 p = o.position();
     float alt = std::max(0.f, pc.altitude);
-    float size = 2.4f * (1 + 0.5f * alt / std::max(1.f, pc.ceiling));
+    float size = 3.f * (1 + 0.5f * alt / std::max(1.f, pc.ceiling));
     Vec3 fw = o.forward(), rt = o.right();
     fw.y = 0;
     rt.y = 0;
@@ -704,30 +709,40 @@ void Renderer::draw_plane(const SceneObject& o, const PlaneController& pc) {
         if (auto* m = mesh(*body);
             m && !m->materials.empty() && m->materials[0] && m->materials[0]->name != "Default")
             paint = rgba(m->materials[0]->color);
-    auto shape = [&](Vec3 at, float k, SDL_Color body, SDL_Color wing, SDL_Color trim) {
+    auto shape = [&](Vec3 at, float k, SDL_Color body, SDL_Color wing, SDL_Color trim,
+                     SDL_Color tips) {
         Vec3 f = fw * k, r = rt * k;
-        world_poly(at, r, f, {{-2.6f, 0.8f}, {2.6f, 0.8f}, {2.9f, -0.6f}, {-2.9f, -0.6f}},
+        world_poly(at, r, f, {{-2.7f, 1.0f}, {2.7f, 1.0f}, {3.0f, -0.8f}, {-3.0f, -0.8f}},
                    wing);  // wings
-        world_poly(at, r, f, {{-0.95f, -3.6f}, {0.95f, -3.6f}, {1.2f, -4.3f}, {-1.2f, -4.3f}},
+        for (float side : {-1.f, 1.f})
+            world_poly(at, r, f,
+                       {{side * 2.7f, 1.0f},
+                        {side * 3.0f, -0.8f},
+                        {side * 2.55f, -0.8f},
+                        {side * 2.3f, 1.0f}},
+                       tips);
+        world_poly(at, r, f, {{-1.1f, -3.4f}, {1.1f, -3.4f}, {1.4f, -4.3f}, {-1.4f, -4.3f}},
                    wing);  // tailplane
         world_poly(at, r, f,
-                   {{0, 3.3f},
-                    {0.45f, 2.6f},
-                    {0.5f, -1.0f},
-                    {0.18f, -4.4f},
-                    {-0.18f, -4.4f},
-                    {-0.5f, -1.0f},
-                    {-0.45f, 2.6f}},
+                   {{0, 3.4f},
+                    {0.6f, 2.6f},
+                    {0.68f, -0.8f},
+                    {0.22f, -4.5f},
+                    {-0.22f, -4.5f},
+                    {-0.68f, -0.8f},
+                    {-0.6f, 2.6f}},
                    body);  // fuselage
-        world_poly(at, r, f, {{-0.3f, 1.6f}, {0.3f, 1.6f}, {0.38f, 0.7f}, {-0.38f, 0.7f}},
-                   trim);                                            // canopy
-        world_box(at + f * 3.35f, r, f, 1.8f * k, 0.12f * k, trim);  // the propeller's blur
+        // r and f carry the scale already.
+        world_box(at - f * 3.6f, r, f, 0.16f, 1.6f, trim);  // the fin, edge on
+        world_poly(at, r, f, {{-0.4f, 1.8f}, {0.4f, 1.8f}, {0.5f, 0.6f}, {-0.5f, 0.6f}},
+                   trim);                                    // canopy
+        world_box(at + f * 3.45f, r, f, 2.0f, 0.14f, trim);  // the propeller's blur
     };
     Vec3 ground = p + Vec3{0.35f, 0, -0.35f} * (alt + 1.5f);
     SDL_Color sh = with_alpha(kInk, static_cast<Uint8>(std::max(40.f, 110 - alt)));
-    shape(ground, size * 0.95f, sh, sh, sh);
-    shape(p, size * 1.04f, kInk, kInk, kInk);
-    shape(p, size, paint, shade(paint, 0.85f), {40, 60, 90, 255});
+    shape(ground, size * 0.95f, sh, sh, sh, sh);
+    shape(p, size * 1.04f, kInk, kInk, kInk, kInk);
+    shape(p, size, paint, shade(paint, 0.85f), {40, 60, 90, 255}, {210, 40, 40, 255});
     if (pc.crashed) {
         SDL_FPoint s = world_to_screen(p);
         disc(s, 3 * size * ppm_, {255, 120, 30, 150});
