@@ -375,7 +375,15 @@ void Renderer::draw_world(engine::Runtime& rt) {
             disc(s, b->size.x * 0.38f * ppm_, kWhite);
             disc(s, b->size.x * 0.2f * ppm_, {240, 120, 20, 255});
         } else if (parked) {
-            draw_car(c, o->right(), o->forward(), b->size.x, b->size.z, name_colour(o->name));
+            // Parked in a painted bay.
+            Vec3 rt = o->right(), fw = o->forward();
+            float bw = b->size.x + 0.9f, bl = b->size.z + 1.2f, t = 0.15f;
+            SDL_Color paint = with_alpha(kWhite, 150);
+            for (float side : {-1.f, 1.f}) {
+                world_box(c + rt * (side * bw / 2), rt, fw, t, bl, paint);
+                world_box(c + fw * (side * bl / 2), rt, fw, bw, t, paint);
+            }
+            draw_car(c, rt, fw, b->size.x, b->size.z, name_colour(o->name));
         } else if (o->tag == "engel") {
             draw_tower(c, o->right(), o->forward(), b->size.x, b->size.z);
         } else {
