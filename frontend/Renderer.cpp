@@ -290,9 +290,13 @@ void Renderer::draw_world(engine::Runtime& rt) {
                 else if (!b->isTrigger && !has(o, "PedestrianWalker") && !has(o, "SniperTarget"))
                     w.boxes.push_back(&o);
             }
-            if (auto* m = mesh(o); m && !m->materials.empty() && m->materials[0] &&
-                                   m->materials[0]->name.starts_with("ParkSpot"))
-                w.spots.push_back(&o);
+            if (auto* m = mesh(o); m && !m->materials.empty() && m->materials[0]) {
+                auto* b = o.get<engine::BoxCollider>();
+                if (m->materials[0]->name.starts_with("ParkSpot"))
+                    w.spots.push_back(&o);
+                else if (b && b->isTrigger && o.tag != "helikopter")
+                    w.marked.push_back(&o);  // a zone, pad or pick-up the level shows
+            }
             if (o.get<engine::Collider>()) {
                 Vec3 p = o.position();
                 lo.x = std::min(lo.x, p.x), lo.z = std::min(lo.z, p.z);
@@ -346,6 +350,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
     if (flight) draw_fields();
     draw_roads(w);
     if (flight) draw_flight(plane, w.courses);
+    for (auto* o : w.marked) draw_marked(*o);
     for (auto* o : w.helicopters) draw_helicopter(*o);
 
     // Parking spots in their marker's colour.
@@ -647,6 +652,35 @@ void Renderer::pointer_to(SDL_FPoint p, SDL_Color col) {
     quad(tri, kInk);
     for (auto& q : tri) q = {at.x + (q.x - at.x) * 0.8f, at.y + (q.y - at.y) * 0.8f};
     quad(tri, col);
+}
+
+void Renderer::draw_marked(const SceneObject& o) {
+    // A trigger box the level gives a look: a pad of road ("Road"), a crate to pick up
+    // ("engel"), else a zone painted in its material's colour.
+    auto* b = o.get<engine::BoxCollider>();
+    Vec3 c = o.position() + o.rotation().rotate(b->center);
+    Vec3 rt = o.right(), fw = o.forward();
+    float wd = b->size.x, ln = b->size.z;
+    SDL_Color col = rgba(mesh(o)->materials[0]->color);
+    if (o.tag == "Road") {
+        world_box(c, rt, fw, wd, ln, kAsphalt);
+        return;
+    }
+    if (o.tag == "engel") {
+        world_box(c + Vec3{0.2f, 0, -0.2f}, rt, fw, wd, ln, kShadow);
+        world_box(c, rt, fw, wd, ln, shade(col, 0.6f));
+        world_box(c, rt, fw, wd * 0.84f, ln * 0.84f, col);
+        for (float side : {-1.f, 1.f})  // the lid's planks
+            world_box(c + rt * (side * wd * 0.21f), rt, fw, wd * 0.06f, ln * 0.84f,
+                      shade(col, 0.7f));
+        return;
+    }
+    world_box(c, rt, fw, wd, ln, with_alpha(col, 50));
+    float t = std::min(0.25f, std::min(wd, ln) * 0.08f);
+    for (float side : {-1.f, 1.f}) {
+        world_box(c + rt * (side * (wd - t) / 2), rt, fw, t, ln, with_alpha(col, 190));
+        world_box(c + fw * (side * (ln - t) / 2), rt, fw, wd, t, with_alpha(col, 190));
+    }
 }
 
 void Renderer::draw_helicopter(const SceneObject& o) {

@@ -80,7 +80,7 @@ class Renderer {
     // The world's objects by what they are drawn as, gathered each frame.
     struct World {
         std::vector<engine::SceneObject*> lanes, zones, paths, boxes, spots, vehicles, walkers,
-            lights, lamps, signals, people, scopes, helicopters;
+            lights, lamps, signals, people, scopes, helicopters, marked;
         std::vector<PlaneCourse*> courses;
     };
 
@@ -91,6 +91,7 @@ class Renderer {
     void draw_fields();
     void draw_flight(const PlaneController* plane, const std::vector<PlaneCourse*>& courses);
     void draw_rings(const PlaneCourse& course);
+    void draw_marked(const engine::SceneObject& o);
     void draw_helicopter(const engine::SceneObject& o);
     void pointer_to(SDL_FPoint p, SDL_Color col);
     void draw_tower(engine::Vec3 c, engine::Vec3 right, engine::Vec3 fwd, float w, float l);
