@@ -418,6 +418,41 @@ TEST(WorldLooks, TheNightLooksAndTheQualityChangeWhatIsDrawn) {
     EXPECT_GT(differing(medium, low, lane), 0);
 }
 
+// A road whose ends both lie far outside the view still crosses it: it is drawn all the way.
+TEST(WorldLooks, ARoadThroughTheWholeViewIsDrawnAcrossIt) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(R"({"objects": [
+        {"name": "Lane", "components": [{"type": "TrafficLane", "loop": false,
+            "points": [[-2000, 0, 0], [2000, 0, 0]]}]},
+        {"name": "Wall", "position": [0, 0, 10], "components": [{"type": "BoxCollider"}]}
+    ]})"),
+                                       "t", errors))
+        << errors;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    SDL_FPoint left, right;
+    {
+        frontend::Renderer view(r);
+        view.interface_on = false;
+        frontend::UiState ui;
+        view.draw(rt, ui, {});
+        SDL_RenderPresent(r);
+        left = view.world_to_screen({-1, 0, 1.5f});
+        right = view.world_to_screen({1, 0, 1.5f});
+    }
+    SDL_DestroyRenderer(r);
+    Picture pic(s);
+    ASSERT_TRUE(left.y > 0 && left.y < kH);
+    const SDL_Color ground = pic.at(kW / 2, 5);
+    for (int x : {5, kW / 2, kW - 5}) {
+        SDL_Color c = pic.at(x, static_cast<int>(left.y));
+        EXPECT_FALSE(near(c, ground, 6)) << "x " << x;
+    }
+    EXPECT_FLOAT_EQ(left.y, right.y);
+}
+
 TEST(Recording, ReadsFramesAndEventsAndRefusesDamagedFiles) {
     std::vector<frontend::RecordedFrame> frames;
     std::string error;
