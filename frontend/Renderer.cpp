@@ -634,9 +634,9 @@ void Renderer::draw_rings(const PlaneCourse& course) {
 
 void Renderer::pointer_to(SDL_FPoint p, SDL_Color col) {
     // An arrow at the edge of the view towards a point beyond it, clear of the bars of the
-    // interface at the top and bottom.
+    // interface at the top and of the ad banner at the bottom.
     float s = scale_, left = 40 * s, right = static_cast<float>(out_w_) - 40 * s, top = 215 * s,
-          bottom = static_cast<float>(out_h_) - 70 * s;
+          bottom = static_cast<float>(out_h_) - 115 * s;
     if (p.x >= left && p.x <= right && p.y >= top && p.y <= bottom) return;
     SDL_FPoint c{(left + right) / 2, (top + bottom) / 2};
     float dx = p.x - c.x, dy = p.y - c.y;
