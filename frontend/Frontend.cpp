@@ -9,8 +9,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "engine/Input.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
 #include "engine/Widgets.hpp"
@@ -36,6 +38,13 @@ std::vector<std::string> split_tabs(const std::string& s) {
         start = t + 1;
     }
     return out;
+}
+
+// A number as recordings write it: read back, it is the same float.
+std::string decimal(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.9g", v);
+    return b;
 }
 
 sdk::AdNetwork* ad_network(engine::Runtime& rt) {
@@ -84,12 +93,6 @@ void apply_event(engine::Runtime& rt, const std::string& event) {
         if (parse_touch(f[1], t)) sdk::Vehicles::of(rt).set_touch(t);
         return;
     }
-    if (f.size() < 2) return;
-    SceneObject* o = rt.find(f[1]);
-    if (!o) {
-        rt.log().warning("replay: no object " + f[1]);
-        return;
-    }
     // A damaged number in a recording skips that event.
     auto number = [&](const std::string& text, float& v) {
         char* end = nullptr;
@@ -98,7 +101,30 @@ void apply_event(engine::Runtime& rt, const std::string& event) {
         rt.log().warning("replay: bad number in: " + event);
         return false;
     };
-    float v = 0;
+    float v = 0, v2 = 0;
+    if (what == "mouse" && f.size() >= 3) {
+        engine::Input& in = rt.input();
+        const bool button = f[2] == "Left" || f[2] == "Right" || f[2] == "Middle";
+        if (f[1] == "move" && f.size() == 4 && number(f[2], v) && number(f[3], v2))
+            in.queue_mouse_move(v, v2);
+        else if (f[1] == "down" && button)
+            in.queue_mouse_down(f[2]);
+        else if (f[1] == "up" && button)
+            in.queue_mouse_up(f[2]);
+        else if (f[1] == "wheel" && number(f[2], v))
+            in.queue_wheel(v);
+        return;
+    }
+    if (what == "screen" && f.size() == 3) {
+        if (number(f[1], v) && number(f[2], v2)) rt.input().queue_screen(v, v2);
+        return;
+    }
+    if (f.size() < 2) return;
+    SceneObject* o = rt.find(f[1]);
+    if (!o) {
+        rt.log().warning("replay: no object " + f[1]);
+        return;
+    }
     if (what == "click") {
         if (auto* b = o->get<engine::Button>()) b->click();
     } else if (what == "slide" && f.size() == 3) {
@@ -221,6 +247,8 @@ SDL_Surface* render_surface(engine::Runtime& rt, int w, int h, bool with_interfa
 
 bool render_shot(engine::Runtime& rt, const std::string& png, int frames, int w, int h,
                  std::string& error) {
+    const engine::UiRect canvas = engine::canvas_rect(w, h);
+    rt.input().queue_screen(canvas.w, canvas.h);
     for (int i = 0; i < frames; ++i) rt.run_frame(1.f / 60);
     SDL_Surface* s = render_surface(rt, w, h);
     if (!s) {
@@ -334,6 +362,10 @@ struct Session {
     TouchPad touch;
     sdk::TouchControls sent;  // the controls' state the package was last given
     bool dragging_slider = false;
+    std::set<std::string> game_held;  // mouse buttons the game saw go down
+    float pointer_x = 0, pointer_y = 0;
+    bool pointer_moved = false;
+    engine::UiRect screen_sent;
     bool closed = false;
     bool screenshot = false;
 
@@ -356,7 +388,8 @@ struct Session {
     }
     std::string path(SceneObject* o) { return o->path(); }
 
-    void mouse_down(float x, float y) {
+    // True when the interface took the press; otherwise it is the game's.
+    bool mouse_down(float x, float y) {
         engine::UiRect close = view->ad_close();
         if (close.w > 0) {
             if (close.contains(x, y)) {
@@ -364,9 +397,9 @@ struct Session {
                 event("key\tdown\t" + key);
                 event("key\tup\t" + key);
             }
-            return;  // a full-screen ad takes every click
+            return true;  // a full-screen ad takes every click
         }
-        if (touch.press(rt, view->canvas(), x, y)) return;
+        if (touch.press(rt, view->canvas(), x, y)) return true;
         // An open list takes the click first.
         if (ui.open_list) {
             engine::UiRect r = node_rect(*view, ui.open_list);
@@ -375,14 +408,14 @@ struct Session {
             if (d && x >= r.x && x < r.x + r.w && i >= 0 && i < static_cast<int>(d->options.size()))
                 event("choose\t" + path(ui.open_list) + "\t" + std::to_string(i));
             ui.open_list = nullptr;
-            return;
+            return true;
         }
         SceneObject* o = widget_at(*view, x, y);
         if (ui.focused != o) {
             ui.focused = nullptr;
             SDL_StopTextInput();
         }
-        if (!o) return;
+        if (!o) return false;
         ui.pressed = o;
         if (auto* s = o->get<engine::Slider>(); s && s->interactable) {
             dragging_slider = true;
@@ -393,6 +426,32 @@ struct Session {
         } else if (o->get<engine::Dropdown>()) {
             ui.open_list = o;
         }
+        return true;
+    }
+    // The mouse on the world: buttons the interface did not take, the pointer, the wheel.
+    void game_button(Uint8 sdl_button, bool down) {
+        const char* name = sdl_button == SDL_BUTTON_LEFT     ? "Left"
+                           : sdl_button == SDL_BUTTON_RIGHT  ? "Right"
+                           : sdl_button == SDL_BUTTON_MIDDLE ? "Middle"
+                                                             : nullptr;
+        if (!name) return;
+        if (down) {
+            game_held.insert(name);
+            event(std::string("mouse\tdown\t") + name);
+        } else if (game_held.erase(name)) {
+            event(std::string("mouse\tup\t") + name);
+        }
+    }
+    // Where the pointer went and the screen's shape, once before each frame.
+    void send_pointer() {
+        const engine::UiRect c = view->canvas();
+        if (c.w > 0 && (c.w != screen_sent.w || c.h != screen_sent.h)) {
+            screen_sent = c;
+            event("screen\t" + decimal(c.w) + "\t" + decimal(c.h));
+        }
+        if (!pointer_moved) return;
+        pointer_moved = false;
+        event("mouse\tmove\t" + decimal(pointer_x) + "\t" + decimal(pointer_y));
     }
     void slide(float x) {
         if (!ui.pressed) return;
@@ -475,19 +534,30 @@ struct Session {
                 case SDL_TEXTINPUT:
                     typed(e.text.text);
                     break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT)
-                        mouse_down(static_cast<float>(e.button.x) / s,
-                                   static_cast<float>(e.button.y) / s);
+                case SDL_MOUSEBUTTONDOWN: {
+                    float x = static_cast<float>(e.button.x) / s,
+                          y = static_cast<float>(e.button.y) / s;
+                    // A click the interface takes (a widget, a control, an ad) is not a shot.
+                    if (e.button.button == SDL_BUTTON_LEFT && mouse_down(x, y)) break;
+                    if (view->ad_close().w <= 0) game_button(e.button.button, true);
                     break;
+                }
                 case SDL_MOUSEBUTTONUP:
                     if (e.button.button == SDL_BUTTON_LEFT)
                         mouse_up(static_cast<float>(e.button.x) / s,
                                  static_cast<float>(e.button.y) / s);
+                    game_button(e.button.button, false);
                     break;
+                case SDL_MOUSEWHEEL: {
+                    float n = e.wheel.preciseY;
+                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) n = -n;
+                    if (n != 0 && view->ad_close().w <= 0) event("mouse\twheel\t" + decimal(n));
+                    break;
+                }
                 case SDL_MOUSEMOTION: {
                     float x = static_cast<float>(e.motion.x) / s,
                           y = static_cast<float>(e.motion.y) / s;
+                    pointer_x = x, pointer_y = y, pointer_moved = true;
                     ui.hovered = widget_at(*view, x, y);
                     if (dragging_slider) slide(x);
                     touch.drag(x, y);
@@ -592,6 +662,7 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
             ++replay_at;
         } else {
             s.poll();
+            s.send_pointer();
             auto now = Clock::now();
             dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.f, 0.1f);
             last = now;

@@ -11,9 +11,9 @@
 #include "engine/SceneObject.hpp"
 #include "engine/Widgets.hpp"
 #include "frontend/Looks.hpp"
+#include "frontend/ScopeView.hpp"
 #include "mission/PlaneCourse.hpp"
 #include "mission/SniperScope.hpp"
-#include "mission/SniperTarget.hpp"
 #include "sdk/AdNetwork.hpp"
 #include "sdk/PlaneController.hpp"
 #include "sdk/PopulationWalkers.hpp"
@@ -249,6 +249,7 @@ void Renderer::draw(engine::Runtime& rt, UiState& ui, const std::vector<ControlB
     nodes_ = engine::layout_interface(rt, canvas_);
     draw_world(rt);
     if (!interface_on) return;
+    ScopeView::overlay(*this, rt);
     draw_interface(rt, ui);
     draw_controls(controls);
     draw_ads(rt, ui);
@@ -334,7 +335,8 @@ void Renderer::draw_world(engine::Runtime& rt) {
         if (!showroom) camera_.z += static_cast<float>(out_h_) * 0.18f / ppm_;
     } else if (auto* s =
                    w.scopes.empty() ? nullptr : comp<SniperScope>(*w.scopes[0], "SniperScope")) {
-        camera_ = s->aim;  // the scope's view follows its crosshair
+        camera_ = s->camera;  // the scope's view
+        ppm_ = s->scale() * scale_;
     } else if (lo.x <= hi.x) {
         camera_ = {(lo.x + hi.x) / 2, 0, (lo.z + hi.z) / 2};
     } else {
@@ -405,29 +407,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
         disc(world_to_screen(o->position()), 0.3f * ppm_, with_alpha(rgba(l->color), 220));
     }
 
-    // Sniper levels: targets red, civilians blue; the line of fire and the swaying crosshair.
-    for (auto* o : w.people) {
-        auto* t = comp<SniperTarget>(*o, "SniperTarget");
-        SDL_FPoint p = world_to_screen(o->position());
-        disc(p, 0.6f * ppm_, kInk);
-        disc(p, 0.5f * ppm_,
-             t && t->civilian ? SDL_Color{60, 120, 230, 255} : SDL_Color{220, 40, 40, 255});
-    }
-    for (auto* o : w.scopes) {
-        auto* s = comp<SniperScope>(*o, "SniperScope");
-        if (!s || !s->enabled()) continue;
-        SDL_FPoint a = world_to_screen(s->aim_point());
-        line(world_to_screen(s->muzzle), a, 1, with_alpha(kWhite, 50));
-        float r = 1.5f * ppm_;
-        for (int i = 0; i < 24; ++i) {
-            float u = static_cast<float>(i) * 6.2831853f / 24, v = u + 6.2831853f / 24;
-            line({a.x + r * std::cos(u), a.y + r * std::sin(u)},
-                 {a.x + r * std::cos(v), a.y + r * std::sin(v)}, 2, kInk);
-        }
-        line({a.x - r * 1.3f, a.y}, {a.x + r * 1.3f, a.y}, 2, kInk);
-        line({a.x, a.y - r * 1.3f}, {a.x, a.y + r * 1.3f}, 2, kInk);
-        disc(a, 2, {220, 40, 40, 255});
-    }
+    ScopeView::ground(*this, rt, w.people, w.scopes);
 
     for (auto* o : w.vehicles) {
         if (auto* pc = comp<PlaneController>(*o, "PlaneController"))

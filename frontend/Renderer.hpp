@@ -37,6 +37,8 @@ struct UiState {
 };
 
 class Renderer {
+    friend class ScopeView;  // draws the sniper's scope with the primitives below
+
   public:
     // The font is looked up in the usual system folders; without one texts are not drawn and
     // a warning is logged once.

@@ -1,10 +1,21 @@
-// The sniper's rifle and scope. The crosshair moves over the ground with the arrow keys (or
-// W A S D); it sways, less and less while the player holds breath (B) until the breath runs
-// out. Space fires a round (a SniperBullet, made from the `bullet` template) from the muzzle
-// towards the swayed aim point; it flies at `bulletSpeed` and comes down there, unless the first
-// solid thing on its line stops it first (a wall in front of a target shields it). The magazine
-// holds `magazineSize` rounds; an empty one is swapped for a spare automatically, R swaps early;
-// either takes `reloadTime` seconds without firing.
+// The sniper's rifle and scope, and the view through it.
+//
+// The crosshair follows the mouse pointer, or moves over the ground with the arrow keys (or
+// W A S D); whichever moved last steers it. It sways, less and less while the player holds
+// breath (B) until the breath runs out. A left click or Space fires a round (a SniperBullet,
+// made from the `bullet` template) from the muzzle towards the swayed aim point; it flies at
+// `bulletSpeed` and comes down there, unless the first solid thing on its line stops it first
+// (a wall in front of a target shields it). The magazine holds `magazineSize` rounds; an
+// empty one is swapped for a spare automatically, R swaps early; either takes `reloadTime`
+// seconds without firing.
+//
+// The view is the scope's: it looks down on the ground around `camera` at `pixelsPerMetre`
+// reference units a metre, times `zoom`. The right button or Z brings the scope up to
+// `scopeZoom` and down again, the wheel zooms in and out between 1 and `maxZoom`. Zooming keeps
+// the crosshair where it is on the screen and narrows the view around it; the crosshair then
+// moves that many times slower for the same keys or mouse travel, while its sway, the same on
+// the ground, shows that many times larger. When the crosshair nears the edge of the view (of
+// the inner part of it, zoomed) the view pans after it.
 #pragma once
 #include <string>
 
@@ -31,6 +42,9 @@ class SniperScope : public engine::Component {
     float range = 300;
     engine::TemplateRef bullet{"SniperBullet"};  // the round fired
     float bulletSpeed = 800;                     // metres per second
+    float pixelsPerMetre = 17;                   // the view without zoom, reference units a metre
+    float scopeZoom = 3;                         // what the scope comes up at
+    float maxZoom = 6;
     engine::Ref<engine::Text> ammoText;
     engine::Ref<engine::AudioSource> shotSound;
 
@@ -42,6 +56,10 @@ class SniperScope : public engine::Component {
     int flying = 0;            // rounds fired that have not come down yet
     std::string lastHit;       // name of what the last round to land met; empty for a miss
     engine::Vec3 lastLanding;  // where it came down
+    double landedAt = -1;      // and when, in game time; -1 before the first
+    float zoom = 1;
+    engine::Vec3 camera;    // the middle of the view, on the ground
+    bool mouseAim = false;  // the crosshair follows the pointer (until a key moves it)
 
     void on_create() override;
     void on_frame() override;
@@ -49,15 +67,31 @@ class SniperScope : public engine::Component {
     void Fire();
     // Starts swapping the magazine for a spare.
     void Reload();
+    // Brings the scope up, or takes it down.
+    void ToggleScope();
+    // Zooms to z (kept between 1 and maxZoom) about the crosshair.
+    void set_zoom(float z);
     // No round in the magazine, none coming, none in flight and no spare left.
     bool empty() const { return rounds == 0 && reloading <= 0 && magazines <= 0 && flying == 0; }
     // A round it fired came down at `at`, on `met` (empty: on nothing).
     void landed(const std::string& met, engine::Vec3 at);
     // Where a shot would land now.
     engine::Vec3 aim_point() const;
+
+    // The view: where a ground point shows on the screen, in reference units (y down), and
+    // the ground point under a place on the screen.
+    struct ScreenPoint {
+        float x = 0, y = 0;
+    };
+    ScreenPoint to_screen(engine::Vec3 ground) const;
+    engine::Vec3 to_ground(float x, float y) const;
+    float scale() const { return pixelsPerMetre * zoom; }  // reference units a metre
     static void describe(engine::Schema<SniperScope>& s);
 
   private:
     float sway_time_ = 0;
+    float last_zoom_ = 0;  // the scope's zoom when it was last taken down
+    void steer(float dt);
+    void follow(float dt);
     void show();
 };

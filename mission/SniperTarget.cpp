@@ -1,5 +1,7 @@
 #include "mission/SniperTarget.hpp"
 
+#include <cmath>
+
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
@@ -7,11 +9,34 @@
 void SniperTarget::describe(engine::Schema<SniperTarget>& s) {
     s.field("civilian", &SniperTarget::civilian)
         .field("route", &SniperTarget::route)
-        .field("speed", &SniperTarget::speed);
+        .field("speed", &SniperTarget::speed)
+        .field("loop", &SniperTarget::loop)
+        .field("vehicle", &SniperTarget::vehicle);
 }
 
 void SniperTarget::on_start() {
-    if (!route.empty()) object().set_position(route.front());
+    if (route.empty()) return;
+    object().set_position(route.front());
+    if (route.size() > 1) face(route[1]);
+}
+
+void SniperTarget::face(engine::Vec3 towards) {
+    if (!vehicle) return;
+    engine::Vec3 d = towards - object().position();
+    if (std::fabs(d.x) + std::fabs(d.z) < 1e-4f) return;
+    // Yaw about the vertical: forward (0, 0, 1) turned to the heading.
+    const float yaw = std::atan2(d.x, d.z) * 180 / 3.14159265f;
+    object().set_rotation(engine::Quat::from_euler({0, yaw, 0}));
+}
+
+void SniperTarget::advance() {
+    if (loop) {
+        next_ = (next_ + 1) % route.size();
+        return;
+    }
+    // Back and forth: turn round at either end of the route.
+    if ((next_ + 1 == route.size() && step_ > 0) || (next_ == 0 && step_ < 0)) step_ = -step_;
+    next_ = static_cast<size_t>(static_cast<int>(next_) + step_);
 }
 
 void SniperTarget::on_frame() {
@@ -28,9 +53,8 @@ void SniperTarget::on_frame() {
         }
         object().set_position(to);
         left -= d;
-        // Back and forth: turn round at either end of the route.
-        if ((next_ + 1 == route.size() && step_ > 0) || (next_ == 0 && step_ < 0)) step_ = -step_;
-        next_ = static_cast<size_t>(static_cast<int>(next_) + step_);
+        advance();
+        face(route[next_]);
     }
 }
 
@@ -38,7 +62,7 @@ void SniperTarget::hit() {
     if (down) return;
     down = true;
     log().info((civilian ? "civilian hit: " : "target down: ") + object().name);
-    object().set_active(false);
+    if (!vehicle) object().set_active(false);
 }
 
 CURBSIDE_COMPONENT(SniperTarget)

@@ -17,6 +17,7 @@
 #include "frontend/Frontend.hpp"
 #include "frontend/Renderer.hpp"
 #include "mission/PlaneCourse.hpp"
+#include "mission/SniperScope.hpp"
 #include "sdk/AdNetwork.hpp"
 #include "sdk/Panels.hpp"
 #include "sdk/SceneLoader.hpp"
@@ -134,6 +135,54 @@ TEST_F(Screen, ACarLevelShowsItsHudAndTheMarkerInItsColour) {
         EXPECT_TRUE(near(pic.at(static_cast<int>(edge.x), static_cast<int>(edge.y)),
                          frontend::rgba(c), 20));
     }
+}
+
+TEST_F(Screen, ASniperLevelTakesTheMouseAndShowsTheScopeZoomed) {
+    rt.store().set_int("TruckLevelNumsniper", 1);
+    open("oyun", 2);
+    // Recorded mouse lines reach the game; damaged ones are dropped.
+    for (const char* e : {"screen\t1280\t720", "mouse\tmove\t742\t190", "mouse\tdown\tRight"})
+        frontend::apply_event(rt, e);
+    run(1);
+    for (const char* e : {"mouse\tup\tRight", "mouse\tmove\tnan\t1", "mouse\tmove\t5",
+                          "mouse\tdown\tThumb", "mouse\twheel\tlots", "screen\t0\t720"})
+        frontend::apply_event(rt, e);
+    run(1);
+    auto* scope = rt.find("Levels/Level0")->get<SniperScope>();
+    ASSERT_TRUE(scope);
+    EXPECT_FLOAT_EQ(scope->zoom, 3);
+    EXPECT_NEAR(scope->aim.x, 6, 1e-3f);
+    EXPECT_NEAR(scope->aim.z, 10, 1e-3f);
+    EXPECT_FLOAT_EQ(rt.input().screen_width(), 1280);
+    expect_widgets_drawn();
+
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    SDL_FPoint target;
+    {
+        frontend::Renderer view(r);
+        frontend::UiState ui;
+        view.draw(rt, ui, {});
+        SDL_RenderPresent(r);
+        target = view.world_to_screen(rt.find("Levels/Level0/People/Target0")->position());
+        // The window hands a press on the pause button to it, one on the field to the rifle.
+        engine::SceneObject* pause = frontend::widget_at(view, 1040, 38);
+        EXPECT_EQ(pause ? pause->name : "nothing", "PauseButton");
+        EXPECT_EQ(frontend::widget_at(view, 742, 300), nullptr);
+    }
+    SDL_DestroyRenderer(r);
+    Picture pic(s);
+    // Through the scope the target shows three times as large (a disc of 25 pixels round a
+    // head of 11; the reticle's hairs may cross one of the points); beyond the circle all is
+    // dark.
+    int red = 0;
+    for (int dx : {-12, 12})
+        for (int dy : {-12, 12})
+            red += near(pic.at(static_cast<int>(target.x) + dx, static_cast<int>(target.y) + dy),
+                        {220, 40, 40, 255}, 30);
+    EXPECT_GE(red, 3);
+    SDL_Color edge = pic.at(60, 400);
+    EXPECT_LT(edge.r + edge.g + edge.b, 60);
 }
 
 TEST_F(Screen, APlaneLevelShowsTheNextRingBrightAndNotThePassedOnes) {

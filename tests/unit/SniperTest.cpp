@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,160 @@ TEST_F(SniperTest, TheClockRunningOutLoses) {
     run(0.2f);
     EXPECT_TRUE(rt.find("Failed")->active_self());
     EXPECT_EQ(rt.find("Failed/Reason")->get<engine::Text>()->text, "Time is up");
+}
+
+}  // namespace
+
+namespace {
+
+using engine::Vec3;
+
+// The scope's view on the range: the crosshair under the pointer, the zoom, the panning.
+class SniperViewTest : public SniperTest {
+  public:
+    using SniperTest::tap;
+    void pointer(float x, float y) {
+        rt.input().queue_mouse_move(x, y);
+        rt.run_frame(dt);
+    }
+    void click(const char* button) {
+        rt.input().queue_mouse_down(button);
+        rt.run_frame(dt);
+        rt.input().queue_mouse_up(button);
+        rt.run_frame(dt);
+    }
+    void wheel(float notches) {
+        rt.input().queue_wheel(notches);
+        rt.run_frame(dt);
+    }
+};
+
+TEST_F(SniperViewTest, TheCrosshairFollowsThePointerUntilAKeyMovesIt) {
+    // The view starts on the crosshair's point, (0, 10), 17 reference units a metre.
+    pointer(640 + 17 * 6, 360 - 17 * 4);
+    EXPECT_NEAR(scope->aim.x, 6, 1e-3f);
+    EXPECT_NEAR(scope->aim.z, 14, 1e-3f);
+    rt.input().queue_down("Right");
+    run(0.5f);
+    rt.input().queue_up("Right");
+    run(0.5f);
+    EXPECT_NEAR(scope->aim.x, 11, 1e-3f);  // 10 m/s from where the pointer had put it
+    EXPECT_FALSE(scope->mouseAim);
+    pointer(640, 360);
+    EXPECT_NEAR(scope->aim.x, 0, 1e-3f);
+    EXPECT_NEAR(scope->aim.z, 10, 1e-3f);
+}
+
+TEST_F(SniperViewTest, TheWheelRightButtonAndZBringTheScopeUpAndDown) {
+    struct Step {
+        const char* what;
+        std::function<void(SniperViewTest&)> act;
+        float zoom;
+    };
+    const Step steps[] = {
+        {"two notches in", [](SniperViewTest& t) { t.wheel(2); }, 1.5625f},
+        {"far in, held at the most", [](SniperViewTest& t) { t.wheel(20); }, 6},
+        {"right button: down", [](SniperViewTest& t) { t.click("Right"); }, 1},
+        {"right button: up at the zoom it had", [](SniperViewTest& t) { t.click("Right"); }, 6},
+        {"far out, held at none", [](SniperViewTest& t) { t.wheel(-30); }, 1},
+        {"Z: up, at the last zoom", [](SniperViewTest& t) { t.tap("Z"); }, 6},
+        {"Z: down", [](SniperViewTest& t) { t.tap("Z"); }, 1},
+        {"a left click fires, no zoom", [](SniperViewTest& t) { t.click("Left"); }, 1},
+    };
+    for (const auto& s : steps) {
+        s.act(*this);
+        EXPECT_NEAR(scope->zoom, s.zoom, 1e-4f) << s.what;
+    }
+    EXPECT_EQ(scope->shots, 1);
+    // On a fresh rifle the scope comes up at its own power.
+    SniperScope fresh;
+    EXPECT_FLOAT_EQ(fresh.scopeZoom, 3);
+}
+
+TEST_F(SniperViewTest, ZoomKeepsTheCrosshairInPlaceSlowsItAndShowsTheSwayLarger) {
+    pointer(700, 300);
+    const SniperScope::ScreenPoint before = scope->to_screen(scope->aim);
+    const Vec3 sway = scope->aim_point() - scope->aim;
+    const float shown = sway.length() * scope->scale();
+    ASSERT_GT(shown, 1);
+    scope->set_zoom(3);
+    const SniperScope::ScreenPoint after = scope->to_screen(scope->aim);
+    EXPECT_NEAR(after.x, before.x, 1e-3f);
+    EXPECT_NEAR(after.y, before.y, 1e-3f);
+    // The same sway on the ground, three times as large on the screen.
+    EXPECT_NEAR((scope->aim_point() - scope->aim).length(), sway.length(), 1e-5f);
+    EXPECT_NEAR((scope->aim_point() - scope->aim).length() * scope->scale(), 3 * shown, 1e-3f);
+    // The same pointer travel moves the crosshair a third as far...
+    const Vec3 from = scope->aim;
+    pointer(730, 300);
+    EXPECT_NEAR(scope->aim.x - from.x, 30.0f / (17 * 3), 1e-4f);
+    // ... and so do the keys.
+    const float x = scope->aim.x;
+    rt.input().queue_down("Left");
+    run(0.6f);
+    rt.input().queue_up("Left");
+    rt.run_frame(dt);
+    EXPECT_NEAR(x - scope->aim.x, 10 * 0.6f / 3, 1e-3f);
+}
+
+TEST_F(SniperViewTest, ZoomedTheViewPansAfterAPointerNearItsEdge) {
+    pointer(640 + 500, 360);  // near the right edge: without zoom, inside what it shows
+    const Vec3 unzoomed = scope->camera;
+    run(1);
+    EXPECT_NEAR(scope->camera.x, unzoomed.x, 1e-4f);
+    scope->set_zoom(3);
+    const float start = scope->camera.x;
+    run(1);
+    EXPECT_GT(scope->camera.x, start + 1);
+    // It keeps going while the pointer rests there, the crosshair still under it.
+    const float later = scope->camera.x;
+    run(0.5f);
+    EXPECT_GT(scope->camera.x, later);
+    const SniperScope::ScreenPoint p = scope->to_screen(scope->aim);
+    EXPECT_NEAR(p.x, 1140, 1e-2f);
+}
+
+TEST_F(SniperTest, SomeoneAtTheWheelDrivesRoundItsRouteAndAHitLeavesAWreck) {
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(R"({"objects": [
+        {"name": "Range", "components": [
+            {"type": "SniperScope", "muzzle": [0, 0, -20], "aim": [0, 0, 0], "swayFree": 0,
+             "magazineSize": 3, "magazines": 0}],
+         "children": [
+            {"name": "Car", "components": [
+                {"type": "BoxCollider", "size": [1.8, 1, 4.2]},
+                {"type": "SniperTarget", "vehicle": true, "loop": true, "speed": 10,
+                 "route": [[0, 0, 0], [20, 0, 0], [20, 0, 20]]}]}]}
+    ]})"),
+                                       "road", errors))
+        << errors;
+    rt.run_frame(dt);
+    auto* scope = rt.find("Range")->get<SniperScope>();
+    auto* car = rt.find("Range/Car");
+    EXPECT_NEAR(car->forward().x, 1, 1e-3f);  // set off towards the second point
+    run(2.5f);  // 25 m more than the first frame's 0.2 m: round the corner, 5.2 m up
+    EXPECT_NEAR(car->position().x, 20, 1e-3f);
+    EXPECT_NEAR(car->position().z, 5.2f, 1e-3f);
+    EXPECT_NEAR(car->forward().z, 1, 1e-3f);
+    run(4.5f);  // 45 m more: 14.8 m up, the last leg of 28.3 m back to the start, 1.9 m on
+    EXPECT_NEAR(car->position().x, 1.916f, 1e-2f);
+    EXPECT_NEAR(car->position().z, 0, 1e-3f);
+    EXPECT_NEAR(car->forward().x, 1, 1e-3f);
+    // Shot where it is; it stops there and still stands in the way of rounds.
+    scope->aim = car->position();
+    tap("Space");
+    run(0.1f);
+    EXPECT_EQ(scope->lastHit, "Car");
+    auto* t = car->get<SniperTarget>();
+    EXPECT_TRUE(t->down);
+    EXPECT_TRUE(car->active_in_hierarchy());
+    const Vec3 stopped = car->position();
+    run(1);
+    EXPECT_NEAR(engine::distance(car->position(), stopped), 0, 1e-5f);
+    scope->aim = stopped + Vec3{0, 0, 3};  // behind it from the rifle
+    tap("Space");
+    run(0.1f);
+    EXPECT_EQ(scope->lastHit, "Car");
 }
 
 }  // namespace
