@@ -5,7 +5,11 @@
 // walkers crossing all four crosswalks. At 1,000 junctions: 4,000 light views, 4,000 sides,
 // 10,000 walkers, 2,000 cars; 13 components with a frame step and 72 without per junction.
 #pragma once
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -55,7 +59,8 @@ inline json points(float ox, float oz, std::initializer_list<std::pair<float, fl
 
 // Junction number i at (ox, oz), with its lanes, cars and walkers, appended to the roots.
 inline void junction(json& objects, int i, float ox, float oz) {
-    std::string j = "J" + std::to_string(i);
+    std::string j = std::to_string(i);
+    j.insert(j.begin(), 'J');
     json children = json::array({car_view(j, "LightNS"), car_view(j, "LightEW"),
                                  people_view(j, "PedNS"), people_view(j, "PedEW")});
     const char* dirs[] = {"N", "S", "E", "W"};
@@ -144,11 +149,12 @@ inline void junction(json& objects, int i, float ox, float oz) {
              {"tag", "People"},
              {"position", {ox + x, 0, oz + z}},
              {"components",
-              json::array({{{"type", "CircleCollider"}, {"isTrigger", true}, {"radius", 0.4}},
-                           {{"type", "Rigidbody"}, {"isKinematic", true}},
-                           {{"type", "Animator"}},
-                           {{"type", "PedestrianWalker"}, {"walkPath", j + "Ring"}, {"pointIndex", to}},
-                           {{"type", "NPCStats"}, {"boundsMass", 2}, {"col", {name}}}})}});
+              json::array(
+                  {{{"type", "CircleCollider"}, {"isTrigger", true}, {"radius", 0.4}},
+                   {{"type", "Rigidbody"}, {"isKinematic", true}},
+                   {{"type", "Animator"}},
+                   {{"type", "PedestrianWalker"}, {"walkPath", j + "Ring"}, {"pointIndex", to}},
+                   {{"type", "NPCStats"}, {"boundsMass", 2}, {"col", {name}}}})}});
     }
 }
 
@@ -166,6 +172,27 @@ inline bool load_city(engine::Runtime& rt, int junctions, std::string& errors) {
     rt.assets().add_material("Body");
     rt.assets().add_material("Glass");
     return rt.load_scene_json_now(city(junctions), "city", errors);
+}
+
+// As load_city, but the way the game loads its scenes: from a scene file (written to the
+// temporary folder and removed again).
+inline bool load_city_file(engine::Runtime& rt, int junctions, std::string& errors) {
+    rt.assets().add_material("Body");
+    rt.assets().add_material("Glass");
+    auto file = std::filesystem::temp_directory_path() / "curbside-city";
+    file += std::to_string(getpid());
+    file += ".json";
+    {
+        std::ofstream out(file);
+        out << city(junctions).dump();
+        if (!out) {
+            errors = "cannot write " + file.string();
+            return false;
+        }
+    }
+    bool loaded = rt.load_scene_file_now(file.string(), "city", errors);
+    std::filesystem::remove(file);
+    return loaded;
 }
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 // The generated city (City.hpp) at 64, 256 and 1,000 junctions: the mean frame over one whole
 // light cycle, 50 frames a second of game time, so one physics step (0.02 s) every frame; and
-// the resident memory of the process holding the 1,000-junction city.
+// the resident memory of the process holding the 1,000-junction city, loaded from a scene file
+// as the game loads its scenes.
 //
 // Counters: frame_ms is the mean frame over the cycle, junction_us that per junction (steady
 // when the cost grows in step with the city). violations counts cars that entered a junction
@@ -41,7 +42,8 @@ void CityLightCycle(benchmark::State& state) {
 
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) rt->run_frame(kFrame);
-        total_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++cycles;
 
         state.PauseTiming();
@@ -59,7 +61,12 @@ void CityLightCycle(benchmark::State& state) {
     state.counters["junction_us"] = frame_seconds * 1e6 / junctions;
     state.counters["junctions"] = junctions;
 }
-BENCHMARK(CityLightCycle)->Arg(64)->Arg(256)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CityLightCycle)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 double resident_mib() {
     std::ifstream status("/proc/self/status");
@@ -77,13 +84,13 @@ void CityResidentMemory(benchmark::State& state) {
         double before = resident_mib();
         engine::Runtime rt;
         std::string errors;
-        if (!bench::load_city(rt, junctions, errors)) {
+        if (!bench::load_city_file(rt, junctions, errors)) {
             state.SkipWithError(errors.c_str());
             return;
         }
         for (int i = 0; i < 50; ++i) rt.run_frame(kFrame);
         state.counters["rss_mib"] = resident_mib();
-        // What the allocator still holds of the load's passing work goes back first.
+        // For comparison: all the allocator still holds unused given back.
         malloc_trim(0);
         state.counters["rss_trimmed_mib"] = resident_mib();
         state.counters["rss_before_mib"] = before;

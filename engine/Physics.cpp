@@ -4,6 +4,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -64,6 +65,11 @@ Placement place(const Collider& c) {
 }
 
 b2Vec2 ground(Vec3 p) { return {p.x, p.z}; }
+
+// The per-step looks over every collider and body read memory all over the heap; asking for
+// it a few entries ahead lets those reads overlap instead of waiting one after the other.
+constexpr std::size_t kAhead = 8;
+inline void prefetch(const void* p) { __builtin_prefetch(p); }
 
 // The shape a collider has on its body, in the body's frame; rebuilt when it changes.
 struct ShapeKey {
@@ -155,7 +161,8 @@ struct Level {
 
 // Most chains are one or two objects long (an object and its parent): those are kept in
 // place, beside what they belong to, rather than in memory of their own.
-class Chain {
+template <std::size_t kNear>
+class BasicChain {
   public:
     std::size_t size() const { return size_; }
     Level& operator[](std::size_t i) { return i < kNear ? near_[i] : far_[i - kNear]; }
@@ -174,11 +181,13 @@ class Chain {
     }
 
   private:
-    static constexpr std::size_t kNear = 2;
-    Level near_[kNear];
+    [[no_unique_address]] std::array<Level, kNear> near_{};
     std::vector<Level> far_;
     std::size_t size_ = 0;
 };
+using Chain = BasicChain<2>;
+// Kept only for shapes placed on another object than their own, which few are.
+using FarChain = BasicChain<0>;
 
 bool same_level(const Level& a, const Level& b) {
     return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;
@@ -186,7 +195,8 @@ bool same_level(const Level& a, const Level& b) {
 
 // Takes the chain as it is now; true when it differs from what was kept. With `top_scale_only`
 // only the scale of `top` counts, not where it stands.
-bool refresh_chain(Chain& chain, const SceneObject* o, const SceneObject* top,
+template <class Kept>
+bool refresh_chain(Kept& chain, const SceneObject* o, const SceneObject* top,
                    bool top_scale_only = false) {
     bool changed = false;
     std::size_t i = 0;
@@ -289,7 +299,8 @@ struct Physics::Impl : b2ContactListener {
         // The inputs the key was made from.
         bool made_trigger = false;
         Vec3 made_center, made_size;
-        Chain made_chain;
+        Vec3 made_scale;      // the object's scale, when the shape is placed on its own object
+        FarChain made_chain;  // the objects up to the frame, when it is placed on another
         bool removing = false;
         bool gone = false;
         int proxy = b2BroadPhase::e_nullProxy;
@@ -299,12 +310,16 @@ struct Physics::Impl : b2ContactListener {
         // Components of the object and of the body's object that have a physics hook.
         std::vector<Component*> handlers;
         std::size_t body_part = 0;  // where the body object's components begin
+        // The hooks any of them has, of the object's part and of the body object's: a side
+        // where none has the hook of an event is passed over without reading them.
+        unsigned own_hooks = 0, body_hooks = 0;
         std::uint64_t handlers_generation = ~std::uint64_t{0};
         int delivering = 0;
     };
     struct BodyEntry : Carrier {
         std::uint64_t id = 0;
         Rigidbody* rb = nullptr;  // not to be read once dead
+        SceneObject* object = nullptr;
         bool dead = false;
         Impl* impl = nullptr;
         void died() {
@@ -548,6 +563,12 @@ struct Physics::Impl : b2ContactListener {
         e.made_trigger = c.isTrigger;
         e.made_center = c.center;
         e.made_size = size;
+        if (e.frame == e.object) {
+            Vec3 scale = e.object->local_scale;
+            changed = changed || !(scale == e.made_scale);
+            e.made_scale = scale;
+            return changed;
+        }
         return refresh_chain(e.made_chain, e.object, e.frame, true) || changed;
     }
 
@@ -788,10 +809,22 @@ struct Physics::Impl : b2ContactListener {
         b.mass_dirty = true;
     }
 
+    // Asks for what the body looks read of the body kept kAhead places further on.
+    void prefetch_body(std::size_t i) const {
+        if (i + 2 * kAhead < body_list.size()) prefetch(body_list[i + 2 * kAhead]);
+        if (i + kAhead >= body_list.size()) return;
+        const BodyEntry* b = body_list[i + kAhead];
+        if (b->gone || b->dead) return;
+        prefetch(&b->rb->velocity);
+        prefetch(&b->object->local_position);
+    }
+
     void prepare() {
         if (deaths) sweep_dead();
         int dynamic = 0;
-        for (BodyEntry* b : body_list) {
+        for (std::size_t i = 0; i < body_list.size(); ++i) {
+            prefetch_body(i);
+            BodyEntry* b = body_list[i];
             if (b->gone) continue;
             b2BodyType type = b->rb->isKinematic ? b2_kinematicBody : b2_dynamicBody;
             if (b->type != type) set_type(*b, type);
@@ -803,6 +836,20 @@ struct Physics::Impl : b2ContactListener {
         // Fields set by code (size, trigger flag, centre) and reparenting show up here.
         bool owners_known = owners_in_sync();
         for (std::size_t i = 0; i < collider_list.size(); ++i) {
+            if (i + 2 * kAhead < collider_list.size()) {
+                const char* next = reinterpret_cast<const char*>(collider_list[i + 2 * kAhead]);
+                prefetch(next);
+                prefetch(next + 64);
+                prefetch(next + 128);
+            }
+            if (i + kAhead < collider_list.size()) {
+                const ColliderEntry* f = collider_list[i + kAhead];
+                if (!f->gone && !f->dead) {
+                    prefetch(&f->collider->center);
+                    if (f->box) prefetch(&f->box->size);
+                    prefetch(&f->object->local_scale);
+                }
+            }
             ColliderEntry* e = collider_list[i];
             if (e->gone) continue;
             std::uint64_t owner = owners_known ? e->owner : owner_of(*e->collider);
@@ -816,8 +863,6 @@ struct Physics::Impl : b2ContactListener {
             attach(*e);
         }
         owners_synced = runtime.hierarchy_generation();
-        for (BodyEntry* b : body_list)
-            if (!b->gone && (b->mass_dirty || b->mass_applied != b->rb->mass)) apply_mass(*b);
 
         // Box2D has to know where everything is only while a dynamic body can meet it.
         if (waking) {
@@ -826,7 +871,11 @@ struct Physics::Impl : b2ContactListener {
             for (BodyEntry* b : body_list)
                 if (!b->gone && b->stale) sync_box2d(*b);
         }
-        for (StaticEntry* s : static_list) {
+        for (std::size_t i = 0; i < static_list.size(); ++i) {
+            if (i + 2 * kAhead < static_list.size()) prefetch(static_list[i + 2 * kAhead]);
+            if (i + kAhead < static_list.size() && !static_list[i + kAhead]->gone)
+                prefetch(&static_list[i + kAhead]->object->local_position);
+            StaticEntry* s = static_list[i];
             if (s->gone || !refresh_chain(s->chain, s->object, nullptr)) continue;
             Pose now = ground_pose(*s->object);
             if (!differs(now, s->pose)) continue;
@@ -837,9 +886,12 @@ struct Physics::Impl : b2ContactListener {
         }
         // Only Box2D's contacts wake a body we put to sleep (when they end).
         const bool sleep_kept = world.GetContactCount() == 0;
-        for (BodyEntry* b : body_list) {
+        for (std::size_t i = 0; i < body_list.size(); ++i) {
+            prefetch_body(i);
+            BodyEntry* b = body_list[i];
             if (b->gone) continue;
-            SceneObject& o = b->rb->object();
+            if (b->mass_dirty || b->mass_applied != b->rb->mass) apply_mass(*b);
+            SceneObject& o = *b->object;
             bool kinematic = b->type == b2_kinematicBody;
             Pose now = refresh_chain(b->chain, &o, nullptr) ? ground_pose(o) : b->written;
             if (kinematic) {
@@ -869,9 +921,11 @@ struct Physics::Impl : b2ContactListener {
     }
 
     void write_back(bool stepped) {
+        // Without a dynamic body Box2D did not step: nothing moved there.
+        if (!stepped) return;
         for (BodyEntry* b : body_list) {
             if (b->gone) continue;
-            SceneObject& o = b->rb->object();
+            SceneObject& o = *b->object;
             if (b->type == b2_kinematicBody) {
                 // The object leads a kinematic body; its velocity only pushed others.
                 if (stepped && b->body->IsAwake()) {
@@ -1037,6 +1091,13 @@ struct Physics::Impl : b2ContactListener {
             add_handlers(rb->object(), out);
     }
 
+    static unsigned hooks_of(const std::vector<Component*>& list, std::size_t from,
+                             std::size_t to) {
+        unsigned hooks = 0;
+        for (std::size_t i = from; i < to; ++i) hooks |= list[i]->type().physics_hooks;
+        return hooks;
+    }
+
     template <class Still>
     static void call_all(const std::vector<Component*>& list, std::size_t from, std::size_t to,
                          Event ev, const Contact& contact, const Still& still) {
@@ -1059,21 +1120,29 @@ struct Physics::Impl : b2ContactListener {
         std::vector<Component*> own;
         std::size_t body_part = self.body_part;
         const std::vector<Component*>* list = &self.handlers;
+        unsigned own_hooks = self.own_hooks, body_hooks = self.body_hooks;
         if (self.handlers_generation != generation) {
             if (self.delivering == 0) {
                 prepare_handlers(self, self.handlers, self.body_part);
                 self.handlers_generation = generation;
                 body_part = self.body_part;
+                self.own_hooks = own_hooks = hooks_of(self.handlers, 0, body_part);
+                self.body_hooks = body_hooks =
+                    hooks_of(self.handlers, body_part, self.handlers.size());
             } else {
                 prepare_handlers(self, own, body_part);
                 list = &own;
+                own_hooks = hooks_of(own, 0, body_part);
+                body_hooks = hooks_of(own, body_part, own.size());
             }
         }
+        const unsigned hook = hook_of(ev);
+        if (!(own_hooks & hook) && !(body_hooks & hook) && list == &self.handlers) return;
         Contact contact{other.collider, other.object};
         ++self.delivering;
-        call_all(*list, 0, body_part, ev, contact, still);
+        if (own_hooks & hook) call_all(*list, 0, body_part, ev, contact, still);
         if (runtime.hierarchy_generation() == generation) {
-            call_all(*list, body_part, list->size(), ev, contact, still);
+            if (body_hooks & hook) call_all(*list, body_part, list->size(), ev, contact, still);
         } else if (still()) {
             std::vector<Component*> rest;
             if (Rigidbody* rb = self.collider->attached_body(); rb && &rb->object() != self.object)
@@ -1236,6 +1305,7 @@ void Physics::add_body(Rigidbody& b) {
     Impl::BodyEntry& e = *owned;
     e.id = im.next_body_id++;
     e.rb = &b;
+    e.object = &b.object();
     e.impl = &im;
     b.physics_entry = &e;
     Pose pose = ground_pose(b.object());

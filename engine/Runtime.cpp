@@ -1,5 +1,7 @@
 #include "engine/Runtime.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -111,9 +113,16 @@ bool Runtime::load_scene_now(std::string_view name, std::string& errors) {
 
 bool Runtime::load_scene_file_now(const std::string& path, std::string_view name,
                                   std::string& errors) {
-    json j;
-    if (!read_json_file(path, j, errors)) return false;
-    return load_scene_json_now(j, name, errors, path);
+    bool loaded = false;
+    {
+        json j;
+        if (!read_json_file(path, j, errors)) return false;
+        loaded = load_scene_json_now(j, name, errors, path);
+    }
+    // The file's text and tree, and what building the scene passed through, go back to the
+    // system rather than staying with the allocator for as long as the scene plays.
+    if (loaded) malloc_trim(0);
+    return loaded;
 }
 
 bool Runtime::load_scene_json_now(const json& scene, std::string_view name, std::string& errors,
