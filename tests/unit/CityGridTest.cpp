@@ -95,4 +95,23 @@ TEST(CityMissions, EachFinishLeadsOnToTheNext) {
     }
 }
 
+// Every mission, and free driving, has a way back to the menu while it is being played.
+TEST(CityMissions, EachOneLeadsBackToTheMenuWhilePlayed) {
+    const char* const leave[] = {"Canvas/Leave", "Canvas/Leave", "Canvas/Leave",   "Canvas/Leave",
+                                 "Canvas/Leave", "Canvas/Leave", "Canvas/Hud/Menu"};
+    for (int m = 0; m < static_cast<int>(std::size(kMissions)); ++m) {
+        SCOPED_TRACE(kMissions[m]);
+        auto rt = game();
+        rt->store().set_int("arabalevelID", m);
+        std::string errors;
+        ASSERT_TRUE(rt->load_scene_now("sehir", errors)) << errors;
+        rt->run_frame(kDt);
+        auto* b = button(*rt, std::string("CityMissions/") + kMissions[m] + "/" + leave[m]);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        for (int i = 0; i < 100 && rt->active_scene() != "giris"; ++i) rt->run_frame(kDt);
+        EXPECT_EQ(rt->active_scene(), "giris");
+    }
+}
+
 }  // namespace
