@@ -18,6 +18,7 @@
 #include "engine/Widgets.hpp"
 #include "frontend/Audio.hpp"
 #include "frontend/Renderer.hpp"
+#include "frontend/ScopeView.hpp"
 #include "sdk/AdNetwork.hpp"
 
 namespace fs = std::filesystem;
@@ -692,6 +693,8 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
                      s.ui.ad_format >= 0 ? std::vector<ControlBox>{}
                                          : driving_controls(rt, s.view->canvas()));
         s.forget_gone();
+        // Over the field of a sniper level the crosshair is the pointer.
+        SDL_ShowCursor(!s.ui.hovered && ScopeView::aiming(rt) ? SDL_DISABLE : SDL_ENABLE);
         if (s.screenshot) {
             s.take_screenshot();
             s.screenshot = false;

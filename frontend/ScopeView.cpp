@@ -27,11 +27,6 @@ constexpr SDL_Color kGauge{240, 240, 240, 220};
 // How long the puff where a round came down shows, in seconds.
 constexpr float kPuffSeconds = 0.5f;
 
-template <class T>
-T* find(const engine::SceneObject& o) {
-    return o.get<T>();
-}
-
 const SniperScope* live_scope(const engine::Runtime& rt) {
     for (auto* s : rt.find_components<SniperScope>())
         if (s->is_active_and_enabled()) return s;
@@ -44,7 +39,7 @@ void ScopeView::ground(Renderer& r, const engine::Runtime& rt,
                        const std::vector<engine::SceneObject*>& people,
                        const std::vector<engine::SceneObject*>& scopes) {
     for (auto* o : people) {
-        auto* t = find<SniperTarget>(*o);
+        auto* t = o->get<SniperTarget>();
         if (!t) continue;
         const SDL_Color mark = t->civilian ? kCivilian : kTarget;
         if (t->vehicle) {
@@ -66,7 +61,7 @@ void ScopeView::ground(Renderer& r, const engine::Runtime& rt,
         r.disc(p, 0.22f * r.ppm_, {60, 40, 30, 255});  // the head, from above
     }
     for (auto* o : scopes) {
-        auto* s = find<SniperScope>(*o);
+        auto* s = o->get<SniperScope>();
         if (!s || !s->enabled()) continue;
         r.line(r.world_to_screen(s->muzzle), r.world_to_screen(s->aim_point()), 1,
                {240, 240, 240, 40});
@@ -90,6 +85,8 @@ void ScopeView::ground(Renderer& r, const engine::Runtime& rt,
                kTracer);
     }
 }
+
+bool ScopeView::aiming(const engine::Runtime& rt) { return live_scope(rt) != nullptr; }
 
 void ScopeView::overlay(Renderer& r, const engine::Runtime& rt) {
     const SniperScope* s = live_scope(rt);

@@ -24,6 +24,8 @@ class ScopeView {
     // reticle and the view outside it dark. The rounds in the magazine and the breath left
     // along the bottom.
     static void overlay(Renderer& r, const engine::Runtime& rt);
+    // Whether a scope is in use, its crosshair standing in for the mouse pointer.
+    static bool aiming(const engine::Runtime& rt);
 };
 
 }  // namespace frontend
