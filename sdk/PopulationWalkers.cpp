@@ -86,13 +86,15 @@ engine::Vec3 PedestrianWalker::target_point(const WalkPath& path) const {
 bool PedestrianWalker::someone_close_ahead(const WalkPath& path, engine::Vec3 heading) const {
     engine::Vec3 here = object().position();
     for (const PedestrianWalker* other : path.walkers()) {
-        if (other == this || !other->is_active_and_enabled()) continue;
+        if (other == this) continue;
         if (engine::dot(other->heading(), heading) <= 0) continue;  // coming the other way
         engine::Vec3 rel = other->object().position() - here;
         rel.y = 0;
         float ahead = engine::dot(rel, heading);
         if (ahead <= 0 || ahead >= kSpacing) continue;
-        if ((rel - heading * ahead).length() < kKeepRight) return true;
+        // Whether it walks at all last: most walkers on the path are nowhere near.
+        if ((rel - heading * ahead).length() < kKeepRight && other->is_active_and_enabled())
+            return true;
     }
     return false;
 }
