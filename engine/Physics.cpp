@@ -70,6 +70,12 @@ b2Vec2 ground(Vec3 p) { return {p.x, p.z}; }
 // it a few entries ahead lets those reads overlap instead of waiting one after the other.
 constexpr std::size_t kAhead = 8;
 inline void prefetch(const void* p) { __builtin_prefetch(p); }
+// The whole of an entry: the flags a look reads first do not sit on its first line.
+template <class T>
+void prefetch_all(const T* p) {
+    const char* bytes = reinterpret_cast<const char*>(p);
+    for (std::size_t at = 0; at < sizeof(T); at += 64) prefetch(bytes + at);
+}
 
 // The shape a collider has on its body, in the body's frame; rebuilt when it changes.
 struct ShapeKey {
@@ -811,7 +817,7 @@ struct Physics::Impl : b2ContactListener {
 
     // Asks for what the body looks read of the body kept kAhead places further on.
     void prefetch_body(std::size_t i) const {
-        if (i + 2 * kAhead < body_list.size()) prefetch(body_list[i + 2 * kAhead]);
+        if (i + 2 * kAhead < body_list.size()) prefetch_all(body_list[i + 2 * kAhead]);
         if (i + kAhead >= body_list.size()) return;
         const BodyEntry* b = body_list[i + kAhead];
         if (b->gone || b->dead) return;
@@ -836,12 +842,7 @@ struct Physics::Impl : b2ContactListener {
         // Fields set by code (size, trigger flag, centre) and reparenting show up here.
         bool owners_known = owners_in_sync();
         for (std::size_t i = 0; i < collider_list.size(); ++i) {
-            if (i + 2 * kAhead < collider_list.size()) {
-                const char* next = reinterpret_cast<const char*>(collider_list[i + 2 * kAhead]);
-                prefetch(next);
-                prefetch(next + 64);
-                prefetch(next + 128);
-            }
+            if (i + 2 * kAhead < collider_list.size()) prefetch_all(collider_list[i + 2 * kAhead]);
             if (i + kAhead < collider_list.size()) {
                 const ColliderEntry* f = collider_list[i + kAhead];
                 if (!f->gone && !f->dead) {
@@ -872,7 +873,7 @@ struct Physics::Impl : b2ContactListener {
                 if (!b->gone && b->stale) sync_box2d(*b);
         }
         for (std::size_t i = 0; i < static_list.size(); ++i) {
-            if (i + 2 * kAhead < static_list.size()) prefetch(static_list[i + 2 * kAhead]);
+            if (i + 2 * kAhead < static_list.size()) prefetch_all(static_list[i + 2 * kAhead]);
             if (i + kAhead < static_list.size() && !static_list[i + kAhead]->gone)
                 prefetch(&static_list[i + kAhead]->object->local_position);
             StaticEntry* s = static_list[i];
