@@ -25,6 +25,14 @@ namespace {
 constexpr int kApplicationId = 0x43524253;
 constexpr int kFormatVersion = 1;
 
+// The session table holds one row: clean is 1 once the game has closed the save cleanly, and
+// goes back to 0 in the first write of the next game that opens it.
+constexpr const char* kSessionTable =
+    "CREATE TABLE IF NOT EXISTS session("
+    "clean INTEGER NOT NULL);";
+constexpr const char* kMarkInUse = "DELETE FROM session;INSERT INTO session VALUES(0);";
+constexpr const char* kMarkClosed = "DELETE FROM session;INSERT INTO session VALUES(1);";
+
 // Rows store the value's type as the index of its alternative in StoreValue.
 constexpr int kTypeInt = 0;
 constexpr int kTypeFloat = 1;
@@ -57,6 +65,7 @@ struct Opened {
     // The file's values; meaningful when the file could be read, even if not written.
     bool readable = false;
     std::map<std::string, StoreValue, std::less<>> rows;
+    SaveCheck check = SaveCheck::None;
 };
 
 Opened not_a_save(std::string reason) {
@@ -116,19 +125,20 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-// Reads one row of the store table; returns an empty string or what is wrong with it.
+// Reads one row of the store table; returns an empty string or what is wrong with it. The
+// text of a problem is made only when there is one: a save holds many thousand rows.
 std::string read_row(sqlite3_stmt* row, std::string& key, StoreValue& value) {
     if (sqlite3_column_type(row, 0) != SQLITE_TEXT) return "a key that is not text";
     key = column_string(row, 0);
-    const std::string bad = "a bad value for key \"" + printable(key) + "\"";
-    if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) return bad;
+    const auto bad = [&key] { return "a bad value for key \"" + printable(key) + "\""; };
+    if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) return bad();
     const auto type = sqlite3_column_int64(row, 1);
     const int stored = sqlite3_column_type(row, 2);
     if (type == kTypeInt && stored == SQLITE_INTEGER) {
         const auto number = sqlite3_column_int64(row, 2);
         if (number < std::numeric_limits<std::int32_t>::min() ||
             number > std::numeric_limits<std::int32_t>::max()) {
-            return bad;
+            return bad();
         }
         value = static_cast<std::int32_t>(number);
         return {};
@@ -140,7 +150,7 @@ std::string read_row(sqlite3_stmt* row, std::string& key, StoreValue& value) {
     }
     if (type == kTypeFloat && stored == SQLITE_FLOAT) {
         const double number = sqlite3_column_double(row, 2);
-        if (std::isfinite(number) && std::fabs(number) > FLT_MAX) return bad;
+        if (std::isfinite(number) && std::fabs(number) > FLT_MAX) return bad();
         value = static_cast<float>(number);
         return {};
     }
@@ -148,7 +158,14 @@ std::string read_row(sqlite3_stmt* row, std::string& key, StoreValue& value) {
         value = column_string(row, 2);
         return {};
     }
-    return bad;
+    return bad();
+}
+
+// Whether the save says that the game which last wrote it closed it cleanly. A save that does
+// not say so (an older one, or one whose mark cannot be read) counts as not closed cleanly.
+bool closed_cleanly(sqlite3* db) {
+    const auto clean = query_int(db, "SELECT clean FROM session");
+    return clean && *clean == 1;
 }
 
 // Reads a file already known to be a Curbside save; the result's connection is not set.
@@ -159,7 +176,12 @@ Opened read_save(sqlite3* db) {
         return not_a_save("save format version " + std::to_string(*version) + ", expected " +
                           std::to_string(kFormatVersion));
     }
-    Statement check = prepare(db, "PRAGMA integrity_check(1)");
+    // A save closed cleanly was sound when it was closed and has not been written since: the
+    // quick check (every page and record, but not the index against the table) is enough.
+    // After a crash or a power loss the whole check runs.
+    const SaveCheck kind = closed_cleanly(db) ? SaveCheck::Quick : SaveCheck::Full;
+    Statement check = prepare(
+        db, kind == SaveCheck::Quick ? "PRAGMA quick_check(1)" : "PRAGMA integrity_check(1)");
     if (!check || sqlite3_step(check.get()) != SQLITE_ROW) return sqlite_problem(db);
     const std::string verdict = column_string(check.get(), 0);
     if (verdict != "ok") return not_a_save("integrity check failed: " + printable(verdict));
@@ -173,6 +195,7 @@ Opened read_save(sqlite3* db) {
         return sqlite_problem(db);
     }
     Opened result;
+    result.check = kind;
     for (;;) {
         const int step = sqlite3_step(rows.get());
         if (step == SQLITE_DONE) break;
@@ -225,10 +248,9 @@ std::string create_schema(sqlite3* db) {
     const std::string sql =
         "BEGIN IMMEDIATE;"
         "CREATE TABLE IF NOT EXISTS store("
-        "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
-        "PRAGMA application_id=" +
-        std::to_string(kApplicationId) + ";PRAGMA user_version=" + std::to_string(kFormatVersion) +
-        ";COMMIT;";
+        "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);" +
+        std::string(kSessionTable) + "PRAGMA application_id=" + std::to_string(kApplicationId) +
+        ";PRAGMA user_version=" + std::to_string(kFormatVersion) + ";COMMIT;";
     if (exec(db, sql.c_str())) return {};
     std::string reason = sqlite3_errmsg(db);
     if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
@@ -333,6 +355,7 @@ Opened open_save(const std::string& path) {
         // Setting up a file just checked as sound cannot prove it broken.
         Opened problem = failed(std::move(setup_problem));
         problem.readable = result.readable;
+        problem.check = result.check;
         problem.rows = std::move(result.rows);
         return problem;
     }
@@ -344,6 +367,7 @@ Opened open_save(const std::string& path) {
     if (!connection.clear || !connection.upsert || !connection.erase) {
         Opened problem = failed(sqlite3_errmsg(db));
         problem.readable = result.readable;
+        problem.check = result.check;
         problem.rows = std::move(result.rows);
         return problem;
     }
@@ -439,21 +463,27 @@ bool run(sqlite3_stmt* statement) {
 
 struct Store::Db {
     Connection connection;
+    // The file says it was closed cleanly; the first write of this game takes that back.
+    bool marked_clean = false;
 };
 
 Store::Store() = default;
 
 Store::~Store() {
     // The runtime flushes at shutdown; this catches every other way out.
-    commit_pending();
+    close_cleanly();
+}
+
+void Store::close_cleanly() {
+    if (!db_) return;
+    commit_pending(true);
+    db_.reset();
 }
 
 bool Store::open(const std::string& path, Log& log) {
-    if (db_) {
-        commit_pending();
-        db_.reset();
-    }
+    close_cleanly();
     path_.clear();
+    check_ = SaveCheck::None;
     loaded_ = false;
     log_ = &log;
 
@@ -472,6 +502,7 @@ bool Store::open(const std::string& path, Log& log) {
         opened = open_save(path);
         if (opened.status == OpenStatus::NotASave) opened.status = OpenStatus::Failed;
     }
+    check_ = opened.check;
     if (opened.readable) {
         // Changes made before the file was opened replay over its content.
         if (cleared_) opened.rows.clear();
@@ -494,6 +525,7 @@ bool Store::open(const std::string& path, Log& log) {
     }
     db_ = std::make_unique<Db>();
     db_->connection = std::move(opened.connection);
+    db_->marked_clean = opened.check == SaveCheck::Quick;
     path_ = path;
     commit_failing_ = false;
     return true;
@@ -559,8 +591,12 @@ bool Store::flush() {
     return committed && db_ != nullptr;
 }
 
-bool Store::commit_pending() {
-    if (!db_ || !pending()) return true;
+bool Store::commit_pending(bool closing) {
+    if (!db_) return true;
+    // Closing a file that already says it was closed cleanly, with nothing to write, leaves it
+    // as it is; so does a flush with nothing to write.
+    const bool marking = closing && !db_->marked_clean;
+    if (!pending() && !marking) return true;
     Connection& connection = db_->connection;
     sqlite3* db = connection.handle.get();
 
@@ -579,10 +615,17 @@ bool Store::commit_pending() {
         sqlite3_stmt* upsert = connection.upsert.get();
         ok = bind_key(upsert, key) && bind_value(upsert, value->second) && run(upsert);
     }
+    // A game that dies from here on has written to the file since it was checked; the next
+    // open checks it whole. Saves from before the session table get it at their first close.
+    if (ok && closing) ok = exec(db, kSessionTable) && exec(db, kMarkClosed);
+    if (ok && !closing && db_->marked_clean) ok = exec(db, kMarkInUse);
     if (ok) ok = exec(db, "COMMIT");
     if (!ok) {
         const std::string reason = sqlite3_errmsg(db);
         if (began) exec(db, "ROLLBACK");
+        // Only the mark failed to go in: nothing of the game's is lost, the next open checks
+        // the whole file.
+        if (!pending()) return true;
         if (!commit_failing_ && log_) {
             log_->error("could not save to " + path_ + ": " + reason +
                         "; the changes are kept for the next save");
@@ -590,6 +633,7 @@ bool Store::commit_pending() {
         commit_failing_ = true;
         return false;
     }
+    db_->marked_clean = closing;
     dirty_.clear();
     cleared_ = false;
     commit_failing_ = false;

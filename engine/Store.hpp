@@ -17,6 +17,10 @@ class Log;
 
 using StoreValue = std::variant<std::int32_t, float, std::string>;
 
+// How a save was checked when it was opened: not at all (a fresh or no file), quickly (the
+// game that wrote it last closed it cleanly) or whole (it did not, or the save cannot tell).
+enum class SaveCheck { None, Quick, Full };
+
 class Store {
   public:
     // A store that lives in memory only (tests, scenarios).
@@ -31,12 +35,16 @@ class Store {
     // all; the store then keeps working in memory. Missing folders on the way are created.
     // Values written before open are laid over the file's and saved at the next flush; a
     // database opened earlier is flushed and closed first. The log must outlive the store.
+    // A save that the game closed cleanly (the store destroyed, or another file opened) gets
+    // a quick check at the next open; after a crash, the first open checks the whole file.
     bool open(const std::string& path, Log& log);
     // The open database's path; empty while the store lives in memory only.
     const std::string& path() const { return path_; }
     // Whether the last open read the file's values, even where it cannot write them (a
     // read-only save).
     bool loaded() const { return loaded_; }
+    // How the last open checked the file.
+    SaveCheck check_on_open() const { return check_; }
 
     std::int32_t get_int(std::string_view key) const;
     float get_float(std::string_view key) const;
@@ -63,7 +71,10 @@ class Store {
   private:
     void set(std::string_view key, StoreValue value);
     bool pending() const { return cleared_ || !dirty_.empty(); }
-    bool commit_pending();
+    // Closing also marks the file as closed cleanly, in the same transaction.
+    bool commit_pending(bool closing = false);
+    // Commits, marks the file as closed cleanly and lets it go.
+    void close_cleanly();
 
     std::map<std::string, StoreValue, std::less<>> values_;
     // Keys changed since the last flush; nullopt-like absence in values_ means deleted.
@@ -72,6 +83,7 @@ class Store {
     int flush_count_ = 0;
     std::string path_;
     bool loaded_ = false;
+    SaveCheck check_ = SaveCheck::None;
     Log* log_ = nullptr;
     // Only the first of a run of failed commits is logged.
     bool commit_failing_ = false;

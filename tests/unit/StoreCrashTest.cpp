@@ -108,4 +108,50 @@ TEST_F(StoreCrashTest, AKillDuringFlushesLeavesOneWholeGeneration) {
         ASSERT_EQ(store.get_int("k" + std::to_string(k)), generation) << "key k" << k;
 }
 
+// What the next open checks depends on how the last game left the file: a clean close (or a
+// game that died before it wrote anything) leaves a file that was sound and is unchanged, so
+// a quick check will do; a game that died after writing makes the next open check it whole.
+TEST_F(StoreCrashTest, AGameThatDiedAfterWritingMakesTheNextOpenCheckTheWholeFile) {
+    {
+        engine::Store store;
+        ASSERT_TRUE(store.open(path_, log_));
+        store.set_int("Coins", 1400);
+    }
+    struct Case {
+        const char* name;
+        bool writes;  // the dying game flushes before it dies
+        engine::SaveCheck expected;
+    };
+    const Case cases[] = {
+        {"died after a flush", true, engine::SaveCheck::Full},
+        {"died without writing", false, engine::SaveCheck::Quick},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        in_dying_child([&] {
+            engine::Log log;
+            log.set_stream(nullptr);
+            engine::Store store;
+            store.open(path_, log);
+            store.set_int("Coins", 1500);
+            if (c.writes) store.flush();
+            raise(SIGKILL);
+        });
+        wait_child();
+        {
+            engine::Store store;
+            ASSERT_TRUE(store.open(path_, log_));
+            EXPECT_EQ(store.check_on_open(), c.expected);
+            EXPECT_EQ(store.get_int("Coins"), c.writes ? 1500 : 1400);
+            store.set_int("Coins", 1400);
+        }
+        // Closed cleanly again.
+        engine::Store store;
+        ASSERT_TRUE(store.open(path_, log_));
+        EXPECT_EQ(store.check_on_open(), engine::SaveCheck::Quick);
+        EXPECT_EQ(store.get_int("Coins"), 1400);
+    }
+    EXPECT_TRUE(log_.lines().empty());
+}
+
 }  // namespace

@@ -399,6 +399,44 @@ TEST_F(StoreTest, UnreadableFilesAreMovedAsideAndTheStoreStartsFresh) {
     }
 }
 
+// Damage that only the whole check finds (the key index no longer matches the table: here
+// the key column's collation was changed behind SQLite's back) is found and moved aside
+// whenever the file cannot show that it was closed cleanly.
+TEST_F(StoreTest, AfterAnUncleanCloseTheWholeCheckFindsIndexDamage) {
+    struct Case {
+        const char* name;
+        const char* sql;  // what the last game left behind, besides the damage
+    };
+    const Case cases[] = {
+        {"the game died after writing", "UPDATE session SET clean = 0;"},
+        {"a save from before the mark", "DROP TABLE session;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        log_.clear();
+        {
+            auto store = open_store();
+            for (const char* key : {"Coins", "giris", "ses", "TruckLevelNum", "avatar"})
+                store->set_int(key, 3);
+        }
+        make_database(path_, std::string(c.sql) +
+                                 "PRAGMA writable_schema=ON;"
+                                 "UPDATE sqlite_schema SET sql = replace(sql, "
+                                 "'key TEXT PRIMARY KEY', 'key TEXT COLLATE NOCASE PRIMARY KEY') "
+                                 "WHERE name = 'store';");
+        Store store;
+        EXPECT_TRUE(store.open(path_, log_));
+        EXPECT_EQ(store.check_on_open(), engine::SaveCheck::None);
+        const auto lines = errors(log_);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].text.find("integrity check failed"), std::string::npos) << lines[0].text;
+        EXPECT_TRUE(fs::exists(path_ + ".broken-1"));
+        EXPECT_TRUE(store.entries().empty());
+    }
+}
+
 // Another program's database in WAL mode, with its -wal beside it, is looked at without a
 // checkpoint: both files move aside byte for byte, and the -wal still holds its rows.
 TEST_F(StoreTest, ForeignWalDatabaseMovesAsideWithItsWalUntouched) {
