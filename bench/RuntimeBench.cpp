@@ -1,6 +1,16 @@
-// What a frame costs as scenes grow: frame steps over many components, timed sequences
-// waiting, and loading a scene file's worth of objects.
+// The frame loop's dispatch beside a plain loop of virtual calls over the same components.
+//
+// Each object carries a component with a frame step and one without. Every iteration runs
+// one whole runtime frame (empty physics world, no sequences) and then calls on_frame on the
+// same components from a plain vector, each timed on its own, so both see the same machine
+// load. Counters: runtime_ns and plain_ns are per component with a frame step, ratio is
+// runtime over plain (the target is 2 or below at every size).
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
 
 #include "engine/Runtime.hpp"
 
@@ -12,46 +22,65 @@ class Spinner : public engine::Component {
     void on_frame() override { angle += time().delta; }
 };
 
+// A component without a frame step: the loop must not pay for it.
+class Holder : public engine::Component {
+  public:
+    int value = 0;
+};
+
 }  // namespace
 
 CURBSIDE_COMPONENT(Spinner)
+CURBSIDE_COMPONENT(Holder)
 
 namespace {
 
 engine::json spinner_scene(int objects) {
     engine::json list = engine::json::array();
-    for (int i = 0; i < objects; ++i)
+    for (int i = 0; i < objects; ++i) {
+        std::string name = "O";
+        name += std::to_string(i);
         list.push_back(
-            {{"name", "O" + std::to_string(i)},
-             {"components", engine::json::array({{{"type", "Spinner"}}, {{"type", "Text"}}})}});
+            {{"name", name},
+             {"components", engine::json::array({{{"type", "Spinner"}}, {{"type", "Holder"}}})}});
+    }
     return {{"objects", list}};
 }
 
-void FrameWithComponents(benchmark::State& state) {
+void DispatchBesideVirtualLoop(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
     engine::Runtime rt;
+    rt.log().set_stream(nullptr);
     std::string errors;
-    rt.load_scene_json_now(spinner_scene(static_cast<int>(state.range(0))), "bench", errors);
-    for (auto _ : state) rt.run_frame(0.02f);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(FrameWithComponents)->Arg(1000)->Arg(10000);
+    if (!rt.load_scene_json_now(spinner_scene(n), "bench", errors)) {
+        state.SkipWithError(errors.c_str());
+        return;
+    }
+    rt.run_frame(0.02f);  // the start steps
+    std::vector<engine::Component*> plain;
+    for (auto* s : rt.find_components<Spinner>()) plain.push_back(s);
 
-void FrameWithWaitingSequences(benchmark::State& state) {
-    engine::Runtime rt;
-    std::string errors;
-    rt.load_scene_json_now(spinner_scene(static_cast<int>(state.range(0))), "bench", errors);
-    for (auto* s : rt.find_components<Spinner>())
-        s->start_sequence("wait", []() -> engine::Sequence { co_await engine::seconds(1e9); }());
-    for (auto _ : state) rt.run_frame(0.02f);
+    using clock = std::chrono::steady_clock;
+    std::vector<double> runtime_ns, plain_ns;
+    for (auto _ : state) {
+        const auto a = clock::now();
+        rt.run_frame(0.02f);
+        const auto b = clock::now();
+        for (auto* c : plain) c->on_frame();
+        const auto d = clock::now();
+        runtime_ns.push_back(std::chrono::duration<double, std::nano>(b - a).count());
+        plain_ns.push_back(std::chrono::duration<double, std::nano>(d - b).count());
+    }
+    // Medians: a frame that a busy machine interrupted says nothing about either loop.
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const double r = median(runtime_ns) / n, p = median(plain_ns) / n;
+    state.counters["runtime_ns"] = r;
+    state.counters["plain_ns"] = p;
+    state.counters["ratio"] = r / p;
 }
-BENCHMARK(FrameWithWaitingSequences)->Arg(1000)->Arg(10000);
-
-void LoadScene(benchmark::State& state) {
-    engine::Runtime rt;
-    auto scene = spinner_scene(static_cast<int>(state.range(0)));
-    std::string errors;
-    for (auto _ : state) rt.load_scene_json_now(scene, "bench", errors);
-}
-BENCHMARK(LoadScene)->Arg(1000);
+BENCHMARK(DispatchBesideVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -196,15 +198,47 @@ Opened read_save(sqlite3* db) {
     }
     Opened result;
     result.check = kind;
+    // Rows come in the order their keys were first written; sorted first, they go into the
+    // map at its end without a search each.
+    std::vector<std::pair<std::string, StoreValue>> read;
     for (;;) {
         const int step = sqlite3_step(rows.get());
         if (step == SQLITE_DONE) break;
         if (step != SQLITE_ROW) return sqlite_problem(db);
-        std::string key;
-        StoreValue value;
+        auto& [key, value] = read.emplace_back();
         std::string problem = read_row(rows.get(), key, value);
         if (!problem.empty()) return not_a_save("the store table has " + problem);
-        result.rows.insert_or_assign(std::move(key), std::move(value));
+    }
+    // The sort looks at the keys' first sixteen bytes as two numbers and compares whole keys
+    // only where those are the same. A key read twice keeps its later row, as the scan gave.
+    struct Order {
+        std::uint64_t high, low;
+        std::uint32_t row;
+    };
+    std::vector<Order> order(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const std::string& key = read[i].first;
+        auto bytes = [&key](std::size_t from) {
+            std::uint64_t number = 0;
+            for (std::size_t b = from; b < from + 8; ++b)
+                number = number << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+            return number;
+        };
+        order[i] = {bytes(0), bytes(8), static_cast<std::uint32_t>(i)};
+    }
+    std::sort(order.begin(), order.end(), [&read](const Order& a, const Order& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        const int c = read[a.row].first.compare(read[b.row].first);
+        return c != 0 ? c < 0 : a.row < b.row;
+    });
+    for (const Order& o : order) {
+        auto& [key, value] = read[o.row];
+        if (!result.rows.empty() && std::prev(result.rows.end())->first == key) {
+            std::prev(result.rows.end())->second = std::move(value);
+        } else {
+            result.rows.emplace_hint(result.rows.end(), std::move(key), std::move(value));
+        }
     }
     result.status = OpenStatus::Ok;
     result.readable = true;
@@ -289,10 +323,14 @@ std::string file_uri(const std::string& path, const char* query) {
 
 Opened inspect_with(const std::string& name, int flags, bool& fresh) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    // Each connection is used by the game's one thread only: no locking around every call.
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle handle(raw);
     if (rc != SQLITE_OK) return failed(handle ? sqlite3_errmsg(handle.get()) : "out of memory");
     sqlite3_busy_timeout(handle.get(), 1000);
+    // Room for a large save's pages (16 MiB at most, given back when this connection
+    // closes): the check reads them all, and the rows are read right after it.
+    exec(handle.get(), "PRAGMA cache_size=-16384");
     return inspect(handle.get(), fresh);
 }
 
@@ -334,7 +372,8 @@ Opened open_save(const std::string& path) {
 
     sqlite3* raw = nullptr;
     const int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle handle(raw);
     if (rc != SQLITE_OK) return failed(handle ? sqlite3_errmsg(handle.get()) : "out of memory");
     sqlite3* db = handle.get();
