@@ -2,8 +2,9 @@
 // ready cost. The pending sequences wait in seconds with their ends spread out, as a city's
 // light cycles and walkers do.
 //
-//   SequenceStart      starts sequences (each runs to its first wait) among n pending;
-//                      start_ns per start, the coroutine's own allocation included
+//   SequenceStart      starts sequences (each runs to its first wait) among n pending,
+//                      all waiting up to 100 s, or (far:1) days; start_ns per start, the
+//                      coroutine's own allocation included
 //   SequenceResume     frames in which about 1,000 of the n pending waits end and wait
 //                      again; resume_ns per resumed sequence, the resume pass included
 //   SequenceIdleFrame  a whole runtime frame with n pending and none ready; frame_ns
@@ -63,7 +64,9 @@ struct Sequences {
 void SequenceStart(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     Sequences s;
-    std::uniform_real_distribution<double> far(1e6, 2e6);
+    // Waits of up to 100 s, as the game's are; far ones (days away) wait in a heap of their own.
+    const bool far_off = state.range(1) == 1;
+    std::uniform_real_distribution<double> far(far_off ? 1e6 : 0, far_off ? 2e6 : 100);
     for (std::size_t i = 0; i < n; ++i)
         s.scheduler.start(s.owner(i), "wait", wait_once(far(s.random)));
     constexpr int kBatch = 1000;
@@ -86,7 +89,9 @@ void SequenceStart(benchmark::State& state) {
     state.counters["start_ns"] = total_ns / static_cast<double>(starts);
     state.counters["pending"] = static_cast<double>(s.scheduler.pending());
 }
-BENCHMARK(SequenceStart)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(SequenceStart)
+    ->ArgNames({"pending", "far"})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}});
 
 void SequenceResume(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));

@@ -1,6 +1,7 @@
 #include "engine/Sequence.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/Log.hpp"
@@ -69,8 +70,9 @@ std::uint32_t Scheduler::slot_of(SequenceId id) const {
 }
 
 bool Scheduler::current(const Filed& f) const {
-    return f.slot < entries_.size() && entries_[f.slot].id == f.id && !entries_[f.slot].dead &&
-           filings_[f.slot] == f.filing;
+    if (f.slot >= entries_.size()) return false;
+    const Entry& e = entries_[f.slot];
+    return e.id == f.id && !e.dead && e.filing == f.filing;
 }
 
 void Scheduler::link(std::uint32_t slot) {
@@ -108,7 +110,6 @@ SequenceId Scheduler::start(Component* owner, std::string name, Sequence seq) {
     } else {
         slot = static_cast<std::uint32_t>(entries_.size());
         entries_.emplace_back();
-        filings_.push_back(0);
     }
     SequenceId id = (next_serial_++ << 32) | slot;
     Entry& e = entries_[slot];
@@ -128,18 +129,15 @@ SequenceId Scheduler::start(Component* owner, std::string name, Sequence seq) {
 
 // Puts the sequence where its wait is looked at.
 void Scheduler::file(std::uint32_t slot) {
-    const Entry& e = entries_[slot];
+    Entry& e = entries_[slot];
     const Wait& w = e.handle.promise().wait;
-    Filed f{e.id, slot, ++filings_[slot]};
-    auto later = [](const Timed& a, const Timed& b) { return a.until > b.until; };
+    Filed f{e.id, slot, ++e.filing};
     switch (w.kind) {
         case WaitKind::Seconds:
-            scaled_.push_back({w.until, f});
-            std::push_heap(scaled_.begin(), scaled_.end(), later);
+            scaled_.add(w.until, f);
             break;
         case WaitKind::UnscaledSeconds:
-            unscaled_.push_back({w.until, f});
-            std::push_heap(unscaled_.begin(), unscaled_.end(), later);
+            unscaled_.add(w.until, f);
             break;
         case WaitKind::NextFrame:
             next_frame_.push_back(f);
@@ -175,7 +173,7 @@ void Scheduler::kill(std::uint32_t slot) {
     Entry& e = entries_[slot];
     if (e.dead) return;
     e.dead = true;
-    ++filings_[slot];
+    ++e.filing;
     doomed_.push_back(slot);
 }
 
@@ -213,13 +211,67 @@ bool Scheduler::running(SequenceId id) const {
 }
 
 // Frame durations are floats, so sums of them land a hair off; a wait ends within 10 us.
-void Scheduler::take_due(std::vector<Timed>& heap, double now) {
-    auto later = [](const Timed& a, const Timed& b) { return a.until > b.until; };
-    while (!heap.empty() && now >= heap.front().until - 1e-5) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        if (current(heap.back().at)) due_.push_back(heap.back().at);
-        heap.pop_back();
+constexpr double kEndTolerance = 1e-5;
+
+void Scheduler::Wheel::add(double end, const Filed& f) {
+    // A wait of NaN seconds never ends, as one of infinitely many.
+    place({std::isnan(end) ? HUGE_VAL : end - kEndTolerance, f});
+    ++size_;
+}
+
+void Scheduler::Wheel::place(const Timed& t) {
+    const double position = t.end * kPerSecond;
+    if (!(position < static_cast<double>(cursor_ + kSlots))) {
+        later_.push_back(t);
+        std::push_heap(later_.begin(), later_.end(),
+                       [](const Timed& a, const Timed& b) { return a.end > b.end; });
+        return;
     }
+    if (ring_.empty()) ring_.resize(kSlots);
+    // A wait that has ended already is found in the slot the clock is in.
+    const double floor = std::floor(position);
+    slot(floor < static_cast<double>(cursor_) ? cursor_ : static_cast<std::int64_t>(floor))
+        .push_back(t);
+}
+
+void Scheduler::Wheel::take_due(double now, std::vector<Filed>& out) {
+    const double position = std::min(now * kPerSecond, 1e18);
+    const bool moved = position >= static_cast<double>(cursor_ + 1);
+    const std::int64_t target = moved ? static_cast<std::int64_t>(std::floor(position)) : cursor_;
+    if (size_ == 0) {
+        cursor_ = target;
+        return;
+    }
+    if (moved && !ring_.empty()) {
+        // Every wait in a slot the clock has left has ended.
+        const std::int64_t passed = std::min(target - cursor_, kSlots);
+        for (std::int64_t n = cursor_; n < cursor_ + passed; ++n) {
+            auto& left = slot(n);
+            for (const Timed& t : left) out.push_back(t.at);
+            size_ -= left.size();
+            left.clear();
+        }
+    }
+    cursor_ = target;
+    const auto later = [](const Timed& a, const Timed& b) { return a.end > b.end; };
+    const double reach = static_cast<double>(cursor_ + kSlots) / kPerSecond;
+    while (!later_.empty() && later_.front().end < reach) {
+        std::pop_heap(later_.begin(), later_.end(), later);
+        const Timed t = later_.back();
+        later_.pop_back();
+        place(t);
+    }
+    if (ring_.empty()) return;
+    auto& here = slot(cursor_);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < here.size(); ++i) {
+        if (here[i].end <= now)
+            out.push_back(here[i].at);
+        else
+            here[kept++] = here[i];
+    }
+    size_ -= here.size() - kept;
+    here.resize(kept);
 }
 
 void Scheduler::resume_ready() {
@@ -227,8 +279,8 @@ void Scheduler::resume_ready() {
     // Only sequences waiting when the pass began, in the order they were started; ones
     // started or waiting anew during it wait a frame.
     due_.clear();
-    take_due(scaled_, time_.time);
-    take_due(unscaled_, time_.unscaled_time);
+    scaled_.take_due(time_.time, due_);
+    unscaled_.take_due(time_.unscaled_time, due_);
     std::size_t kept = 0;
     for (const Filed& f : next_frame_) {
         if (!current(f)) continue;
@@ -249,7 +301,14 @@ void Scheduler::resume_ready() {
                   [](const Filed& a, const Filed& b) { return a.id < b.id; });
     std::vector<Filed> due;
     due.swap(due_);
-    for (const Filed& f : due) {
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        // Many due sequences lie all over memory: ask for the next ones' entries and frames
+        // while this one runs.
+        if (i + 8 < due.size()) __builtin_prefetch(&entries_[due[i + 8].slot]);
+        if (i + 4 < due.size()) {
+            if (auto ahead = entries_[due[i + 4].slot].handle) __builtin_prefetch(ahead.address());
+        }
+        const Filed& f = due[i];
         if (!current(f)) continue;
         const Wait& w = entries_[f.slot].handle.promise().wait;
         // A condition is asked when its turn comes, after the sequences started before it ran.
@@ -286,19 +345,17 @@ void Scheduler::sweep() {
         Entry& e = entries_[slot];
         unlink(slot);
         handles.push_back(e.handle);
+        const std::uint32_t filing = e.filing;
         e = Entry{};
+        e.filing = filing;
         free_.push_back(slot);
         --live_;
     }
-    // Heaps and lists let go of what is no longer current when they grow mostly stale.
-    auto prune = [this](std::vector<Timed>& heap) {
-        if (heap.size() < 64 || heap.size() < 2 * live_) return;
-        std::erase_if(heap, [this](const Timed& t) { return !current(t.at); });
-        std::make_heap(heap.begin(), heap.end(),
-                       [](const Timed& a, const Timed& b) { return a.until > b.until; });
-    };
-    prune(scaled_);
-    prune(unscaled_);
+    // The wheels let go of what is no longer current when they grow mostly stale.
+    for (Wheel* wheel : {&scaled_, &unscaled_}) {
+        if (wheel->size() >= 64 && wheel->size() >= 2 * live_)
+            wheel->prune([this](const Filed& f) { return current(f); });
+    }
     // Destroying a frame may run destructors that stop other sequences; do it last.
     for (auto h : handles) h.destroy();
 }

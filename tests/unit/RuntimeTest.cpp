@@ -141,6 +141,84 @@ TEST_F(RuntimeTest, SequenceWaitsFollowScaledTimeAndStopByName) {
     EXPECT_FALSE(a->sequence_running("later"));
 }
 
+// Waits in seconds, near and far (past what the timer ring reaches ahead), across a pause and
+// a frame longer than that reach: each ends in the first frame whose time has reached it
+// (within 10 us), and those ending in the same frame resume in the order they were started.
+TEST_F(RuntimeTest, TimedWaitsEndInTheFirstFrameThatReachesThemInStartOrder) {
+    load({{"objects", json::array({probe_object("A")})}});
+    auto* a = rt.find("A")->get<Probe>();
+    struct Plan {
+        std::vector<double> waits;  // one after the other
+        bool unscaled = false;
+    };
+    const std::vector<Plan> plans = {
+        {{0}},          {{0.01}},       {{0.02}},       {{1.0 / 64}},
+        {{0.5}},        {{3}},          {{3}, true},    {{0.7, 0.7, 0.7, 0.7, 0.7}},
+        {{127.99}},     {{128.01}},     {{129}, true},  {{300}},
+        {{1000, 0.02}}, {{0.04}},       {{127.9, 0.2}}, {{1e6}},
+        {{10, 200, 5}}, {{0.02, 0.02}}, {{600}, true},  {{20.5}},
+    };
+    // Frames: 20 s of 0.02, a pause of 100 frames, 20 s more, one frame of 400 s, 60 s more.
+    std::vector<std::pair<float, float>> frames;  // duration, time scale
+    for (int i = 0; i < 1000; ++i) frames.push_back({0.02f, 1});
+    for (int i = 0; i < 100; ++i) frames.push_back({0.02f, 0});
+    for (int i = 0; i < 1000; ++i) frames.push_back({0.02f, 1});
+    frames.push_back({400, 1});
+    for (int i = 0; i < 3000; ++i) frames.push_back({0.02f, 1});
+
+    // The frames each wait should end in, from the runtime's own sums of frame durations.
+    std::vector<double> scaled{0}, unscaled{0};
+    for (auto [dt, scale] : frames) {
+        scaled.push_back(scaled.back() + static_cast<float>(dt * scale));
+        unscaled.push_back(unscaled.back() + dt);
+    }
+    std::vector<std::vector<int>> expected(plans.size());
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+        const auto& clock = plans[p].unscaled ? unscaled : scaled;
+        std::size_t frame = 0;
+        for (double w : plans[p].waits) {
+            const double until = clock[frame] + w;
+            std::size_t k = frame + 1;
+            while (k < clock.size() && clock[k] < until - 1e-5) ++k;
+            if (k == clock.size()) break;
+            expected[p].push_back(static_cast<int>(k));
+            frame = k;
+        }
+    }
+
+    int frame = 0;
+    std::vector<std::vector<int>> resumed(plans.size());
+    std::vector<std::pair<int, std::size_t>> order;  // frame, plan
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+        a->start_sequence([](const Plan& plan, int& now, std::vector<int>& at,
+                             std::vector<std::pair<int, std::size_t>>& log,
+                             std::size_t p) -> engine::Sequence {
+            for (double w : plan.waits) {
+                if (plan.unscaled)
+                    co_await engine::unscaled_seconds(w);
+                else
+                    co_await engine::seconds(w);
+                at.push_back(now);
+                log.push_back({now, p});
+            }
+        }(plans[p], frame, resumed[p], order, p));
+    }
+    for (auto [dt, scale] : frames) {
+        ++frame;
+        rt.set_time_scale(scale);
+        rt.run_frame(dt);
+    }
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+        SCOPED_TRACE("plan " + std::to_string(p));
+        EXPECT_EQ(resumed[p], expected[p]);
+    }
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (order[i].first == order[i - 1].first) {
+            EXPECT_LT(order[i - 1].second, order[i].second) << "frame " << order[i].first;
+        }
+    }
+}
+
 TEST_F(RuntimeTest, SequenceRunsAtOnceToItsFirstWaitAndResumesAfterFrameSteps) {
     load({{"objects", json::array({probe_object("A")})}});
     auto* a = rt.find("A")->get<Probe>();
