@@ -127,24 +127,25 @@ void ScopeView::overlay(Renderer& r, const engine::Runtime& rt) {
         r.disc(a, 2, kTarget);
     }
 
-    // Along the bottom, above the key help: a pip for each round, the breath as a bar.
+    // In the lower left corner, clear of the banner along the bottom: a pip for each round,
+    // the breath as a bar under them.
     const float k = r.scale_;
-    const float y = h - (48 + 34) * k;
-    r.fill({w / 2 - 160 * k, y - 6 * k, 420 * k, 34 * k}, {16, 18, 24, 170});
-    float x = w / 2 - 150 * k;
+    const float x0 = 16 * k, y0 = h - (16 + 64) * k;
+    r.fill({x0, y0, 280 * k, 64 * k}, {16, 18, 24, 170});
+    float x = x0 + 10 * k;
     for (int i = 0; i < s->magazineSize && i < 20; ++i) {
         const bool loaded = i < s->rounds && s->reloading <= 0;
-        r.fill({x, y, 8 * k, 22 * k},
+        r.fill({x, y0 + 8 * k, 8 * k, 22 * k},
                loaded ? SDL_Color{214, 170, 70, 255} : SDL_Color{70, 70, 70, 200});
         x += 13 * k;
     }
-    const float bar_x = w / 2 + 10 * k, bar_w = 150 * k;
+    const float bar_x = x0 + 10 * k, bar_w = 170 * k, bar_y = y0 + 42 * k;
     const float left =
         s->breathSeconds > 0 ? std::clamp(s->breath / s->breathSeconds, 0.f, 1.f) : 0;
-    r.fill({bar_x, y + 6 * k, bar_w, 10 * k}, {40, 40, 40, 200});
-    r.fill({bar_x, y + 6 * k, bar_w * left, 10 * k},
+    r.fill({bar_x, bar_y, bar_w, 10 * k}, {40, 40, 40, 200});
+    r.fill({bar_x, bar_y, bar_w * left, 10 * k},
            left < 0.25f ? SDL_Color{220, 90, 60, 230} : kGauge);
-    r.text("Breath", {bar_x + bar_w, y, 90 * k, 22 * k}, kGauge, -1, 16 * k);
+    r.text("Breath", {bar_x + bar_w, bar_y - 6 * k, 90 * k, 22 * k}, kGauge, -1, 16 * k);
 }
 
 }  // namespace frontend

@@ -21,8 +21,8 @@ class ScopeView {
                        const std::vector<engine::SceneObject*>& people,
                        const std::vector<engine::SceneObject*>& scopes);
     // The crosshair at the swayed aim point; zoomed, the scope's circle around it with its
-    // reticle and the view outside it dark. The rounds in the magazine and the breath left
-    // along the bottom.
+    // reticle and the view outside it dark. The rounds in the magazine and the breath left in
+    // the lower left corner, clear of the ad banner.
     static void overlay(Renderer& r, const engine::Runtime& rt);
     // Whether a scope is in use, its crosshair standing in for the mouse pointer.
     static bool aiming(const engine::Runtime& rt);
