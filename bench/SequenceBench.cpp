@@ -89,9 +89,11 @@ void SequenceStart(benchmark::State& state) {
     state.counters["start_ns"] = total_ns / static_cast<double>(starts);
     state.counters["pending"] = static_cast<double>(s.scheduler.pending());
 }
+// Fixed iterations: each run sets up its million pending sequences once, not once per trial.
 BENCHMARK(SequenceStart)
     ->ArgNames({"pending", "far"})
-    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}});
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->Iterations(300);
 
 void SequenceResume(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -115,7 +117,7 @@ void SequenceResume(benchmark::State& state) {
     state.counters["resume_ns"] = count > 0 ? total_ns / count : 0;
     state.counters["per_frame"] = count / static_cast<double>(state.iterations());
 }
-BENCHMARK(SequenceResume)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(SequenceResume)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1000);
 
 void SequenceIdleFrame(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -128,6 +130,6 @@ void SequenceIdleFrame(benchmark::State& state) {
     for (auto _ : state) rt.run_frame(static_cast<float>(kFrame));
     state.counters["pending"] = static_cast<double>(rt.scheduler().pending());
 }
-BENCHMARK(SequenceIdleFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(SequenceIdleFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1000000);
 
 }  // namespace
