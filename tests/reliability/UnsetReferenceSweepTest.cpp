@@ -19,7 +19,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Schema.hpp"
 #include "tests/reliability/Campaign.hpp"
-#include "tests/reliability/ShippedProject.hpp"
+#include "tests/ShippedProject.hpp"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "engine/Runtime.hpp"
 #include "garage/ColorLoader.hpp"
 #include "mission/ParkingManager.hpp"
+#include "tests/ShippedProject.hpp"
 
 namespace {
 
@@ -24,11 +25,8 @@ class CarLevels : public ::testing::TestWithParam<int> {};
 
 TEST_P(CarLevels, TheVehicleStartsCleanAndParksInEveryLevel) {
     const int vehicle = GetParam();
-    engine::Runtime rt;
-    rt.log().set_stream(nullptr);
-    engine::install_extensions(rt, engine::RunMode::Scenario);
-    rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
-    ASSERT_TRUE(rt.load_project());
+    auto game = shipped::runtime();
+    engine::Runtime& rt = *game;
     rt.store().set_int("TruckLevelNum", kLevels);
     rt.store().set_int("TruckID", vehicle);
     for (int level = 0; level < kLevels; ++level) {

@@ -11,6 +11,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
 #include "engine/Widgets.hpp"
+#include "tests/ShippedProject.hpp"
 
 namespace {
 
@@ -18,14 +19,7 @@ constexpr float kDt = 0.02f;
 const char* const kMissions[] = {"Parking",  "Corridor", "Convoy",   "Follow",
                                  "TimedRun", "Drift",    "FreeDrive"};
 
-std::unique_ptr<engine::Runtime> game() {
-    auto rt = std::make_unique<engine::Runtime>();
-    rt->log().set_stream(nullptr);
-    engine::install_extensions(*rt, engine::RunMode::Scenario);
-    rt->set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
-    EXPECT_TRUE(rt->load_project());
-    return rt;
-}
+std::unique_ptr<engine::Runtime> game() { return shipped::runtime(); }
 
 engine::Button* button(engine::Runtime& rt, const std::string& path) {
     engine::SceneObject* o = rt.find(path);

@@ -13,6 +13,7 @@
 #include "engine/Runtime.hpp"
 #include "mission/ParkingManager.hpp"
 #include "sdk/VehicleController.hpp"
+#include "tests/ShippedProject.hpp"
 
 namespace {
 
@@ -46,11 +47,8 @@ TEST_P(DriveLevels, EveryLevelParksWithThreeStarsByKeysAlone) {
     const int vehicle = GetParam();
     for (int level = 0; level < kLevels; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        engine::Runtime rt;
-        rt.log().set_stream(nullptr);
-        engine::install_extensions(rt, engine::RunMode::Scenario);
-        rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
-        ASSERT_TRUE(rt.load_project());
+        auto game = shipped::runtime();
+        engine::Runtime& rt = *game;
         rt.store().set_int("TruckLevelNum", kLevels);
         rt.store().set_int("TruckID", vehicle);
         rt.store().set_int("TruckLevelID", level);

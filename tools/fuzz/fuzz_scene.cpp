@@ -8,7 +8,7 @@
 
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
-#include "tests/reliability/ShippedProject.hpp"
+#include "tests/ShippedProject.hpp"
 #include "tools/fuzz/FuzzSupport.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // The shipped project (the scenes folder's assets and build list), read once from the source
-// tree, and quiet runtimes over it: the unset-reference sweep and the fuzz targets start
+// tree, and quiet runtimes over it: the tests, the unset-reference sweep and the fuzz targets start
 // every case from the same project without reading it again.
 #pragma once
 #include <memory>
