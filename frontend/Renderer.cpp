@@ -71,6 +71,23 @@ SDL_Color name_colour(const std::string& s) {
 
 const engine::MeshRenderer* mesh(const SceneObject& o) { return o.get<engine::MeshRenderer>(); }
 
+// What a piece of the town's decoration is, by its material's name; its size is the object's
+// scale (a unit box: width, height, depth).
+enum class Decor { None, Ground, Street, Building, Tree };
+
+Decor decor_of(std::string_view material) {
+    if (material.starts_with("Roof") || material.starts_with("FlatRoof")) return Decor::Building;
+    if (material.starts_with("Tree")) return Decor::Tree;
+    if (material == "Lawn" || material == "Paving") return Decor::Ground;
+    if (material == "Street") return Decor::Street;
+    return Decor::None;
+}
+
+SDL_Color material_colour(const SceneObject& o) { return rgba(mesh(o)->materials[0]->color); }
+
+// The sun stands in the north-west: shadows fall this far south-east per metre of height.
+constexpr Vec3 kSunShadow{0.32f, 0, -0.32f};
+
 bool lamp_lit(const SceneObject* lamp) {
     if (!lamp || !lamp->active_in_hierarchy()) return false;
     auto* m = mesh(*lamp);
@@ -161,6 +178,21 @@ void Renderer::disc(SDL_FPoint c, float radius, SDL_Color col) {
     for (int i = 0; i < n; ++i) {
         float a = static_cast<float>(i) * 6.2831853f / n;
         v[i + 1] = {{c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, col, {0, 0}};
+        idx[i * 3] = 0;
+        idx[i * 3 + 1] = i + 1;
+        idx[i * 3 + 2] = (i + 1) % n + 1;
+    }
+    SDL_RenderGeometry(r_, nullptr, v, n + 1, idx, n * 3);
+}
+
+void Renderer::glow(SDL_FPoint c, float radius, SDL_Color col) {
+    constexpr int n = 24;
+    SDL_Vertex v[n + 1];
+    int idx[n * 3];
+    v[0] = {c, col, {0, 0}};
+    for (int i = 0; i < n; ++i) {
+        float a = static_cast<float>(i) * 6.2831853f / n;
+        v[i + 1] = {{c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, {0, 0, 0, 0}, {0, 0}};
         idx[i * 3] = 0;
         idx[i * 3 + 1] = i + 1;
         idx[i * 3 + 2] = (i + 1) % n + 1;
@@ -297,6 +329,23 @@ void Renderer::draw_world(engine::Runtime& rt) {
                     w.spots.push_back(&o);
                 else if (b && b->isTrigger && o.tag != "helikopter")
                     w.marked.push_back(&o);  // a zone, pad or pick-up the level shows
+                else if (!o.get<engine::Collider>())
+                    switch (decor_of(m->materials[0]->name)) {
+                        case Decor::Ground:
+                            w.grounds.push_back(&o);
+                            break;
+                        case Decor::Street:
+                            w.streets.push_back(&o);
+                            break;
+                        case Decor::Building:
+                            w.buildings.push_back(&o);
+                            break;
+                        case Decor::Tree:
+                            w.trees.push_back(&o);
+                            break;
+                        case Decor::None:
+                            break;
+                    }
             }
             if (o.get<engine::Collider>()) {
                 Vec3 p = o.position();
@@ -350,9 +399,20 @@ void Renderer::draw_world(engine::Runtime& rt) {
     SDL_SetRenderDrawColor(r_, ground.r, ground.g, ground.b, 255);
     SDL_RenderClear(r_);
     if (flight) draw_fields();
+    for (auto* o : w.grounds) draw_ground(*o);
     draw_roads(w);
     if (flight) draw_flight(plane, w.courses);
     for (auto* o : w.marked) draw_marked(*o);
+    // The town over the ground and under everything that moves: trees, then the buildings
+    // from the furthest to the nearest, as the nearer ones lean over them.
+    for (auto* o : w.trees) draw_tree(*o);
+    auto away = [this](const SceneObject* o) {
+        Vec3 d = o->position() - camera_;
+        return d.x * d.x + d.z * d.z;
+    };
+    std::sort(w.buildings.begin(), w.buildings.end(),
+              [&](const SceneObject* a, const SceneObject* b) { return away(a) > away(b); });
+    for (auto* o : w.buildings) draw_building(*o);
     for (auto* o : w.helicopters) draw_helicopter(*o);
 
     // Parking spots in their marker's colour.
@@ -415,27 +475,31 @@ void Renderer::draw_world(engine::Runtime& rt) {
         else
             draw_vehicle(*o);
     }
-    for (auto* o : w.walkers) draw_walker(*o);
-
     if (SDL_Color fog = fog_wash(rt.render()); fog.a > 0)
         fill({0, 0, static_cast<float>(out_w_), static_cast<float>(out_h_)}, fog);
-    // Lit street lamps make it night: the city darkens under the lights and lamps.
-    bool night = false;
-    for (auto* o : w.lamps)
-        if (auto* l = o->get<engine::Light>(); l && l->enabled()) night = true;
-    if (night)
-        fill({0, 0, static_cast<float>(out_w_), static_cast<float>(out_h_)}, {8, 12, 40, 95});
+    // Under a night sky the town darkens; its lit street lamps light the street round them
+    // again, adding their light to what lies there.
+    if (const auto& sky = rt.render().skybox;
+        sky && sky->color.r + sky->color.g + sky->color.b < 0.6f)
+        fill({0, 0, static_cast<float>(out_w_), static_cast<float>(out_h_)}, {8, 12, 40, 80});
+    if (detail_ >= 1) {
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_ADD);
+        for (auto* o : w.lamps) {
+            auto* l = o->get<engine::Light>();
+            if (!l || !l->enabled() || !in_view(o->position(), o->position(), 10)) continue;
+            glow(world_to_screen(o->position()), 10 * ppm_, {96, 82, 44, 255});
+        }
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    }
 
+    for (auto* o : w.walkers) draw_walker(*o);
     for (auto* o : w.signals) draw_signal(*o);
 
-    // Street lamps: a pool of light under each lit one; off, a grey post.
+    // Street lamps: a post with its lamp, bright while lit.
     for (auto* o : w.lamps) {
         auto* l = o->get<engine::Light>();
+        if (!in_view(o->position(), o->position(), 1)) continue;
         SDL_FPoint s = world_to_screen(o->position());
-        if (l && l->enabled() && detail_ >= 1) {
-            disc(s, 8 * ppm_, {255, 230, 150, 45});
-            disc(s, 4 * ppm_, {255, 235, 170, 60});
-        }
         disc(s, 0.45f * ppm_, {80, 80, 85, 255});
         disc(s, 0.25f * ppm_,
              l && l->enabled() ? SDL_Color{255, 240, 180, 255} : SDL_Color{120, 120, 110, 255});
@@ -450,24 +514,58 @@ bool Renderer::in_view(Vec3 a, Vec3 b, float margin) const {
 }
 
 void Renderer::draw_roads(const World& w) {
-    // Roads along the traffic lanes: asphalt, then the markings, then the junction boxes over
-    // them. Lanes run on the right, so a lane's left edge is the middle of its road.
-    constexpr float kHalf = 3.25f;
+    // Roads along the traffic lanes and the town's streets: pavements with their kerbs, the
+    // asphalt, then the markings, then the junction boxes over them. Lanes run on the right,
+    // so a lane's left edge is the middle of its road.
+    constexpr float kHalf = 3.25f, kKerbWidth = 0.3f, kPavement = 4.25f;
     auto segments = [](const TrafficLane& lane, auto&& each) {
         size_t n = lane.points.size();
         if (n < 2) return;
         for (size_t i = 0; i + 1 < n + (lane.loop ? 1 : 0); ++i)
             each(lane.points[i], lane.points[(i + 1) % n]);
     };
-    for (auto* o : w.lanes) {
-        auto* lane = comp<TrafficLane>(*o, "TrafficLane");
-        if (!lane) continue;
-        segments(*lane, [&](Vec3 a, Vec3 b) {
-            if (!in_view(a, b, kHalf)) return;
-            SDL_FPoint sa = world_to_screen(a);
-            line(sa, world_to_screen(b), 2 * kHalf * ppm_, kAsphalt);
-            disc(sa, kHalf * ppm_, kAsphalt);
-        });
+    // A street piece of the town: a box along its longer side, the width across it.
+    auto street_axes = [](const SceneObject& o, Vec3& along, float& len, float& wide) {
+        Vec3 s = o.local_scale;
+        bool long_x = s.x >= s.z;
+        along = long_x ? o.right() : o.forward();
+        len = long_x ? s.x : s.z;
+        wide = long_x ? s.z : s.x;
+    };
+    // Each layer once over every road, so a pavement never covers a neighbouring road.
+    for (auto [grow, col] : {std::pair{kKerbWidth + kPavement, kSidewalk},
+                             std::pair{kKerbWidth, kKerb}, std::pair{0.f, kAsphalt}}) {
+        for (auto* o : w.lanes) {
+            auto* lane = comp<TrafficLane>(*o, "TrafficLane");
+            if (!lane) continue;
+            float half = kHalf + grow;
+            segments(*lane, [&](Vec3 a, Vec3 b) {
+                if (!in_view(a, b, half)) return;
+                SDL_FPoint sa = world_to_screen(a);
+                line(sa, world_to_screen(b), 2 * half * ppm_, col);
+                disc(sa, half * ppm_, col);
+            });
+        }
+        for (auto* o : w.streets) {
+            Vec3 along;
+            float len, wide;
+            street_axes(*o, along, len, wide);
+            Vec3 c = o->position(), a = c - along * (len / 2), b = c + along * (len / 2);
+            if (!in_view(a, b, wide / 2 + grow)) continue;
+            line(world_to_screen(a), world_to_screen(b), (wide + 2 * grow) * ppm_,
+                 grow > 0 ? col : material_colour(*o));
+        }
+    }
+    for (auto* o : w.streets) {
+        // The street's middle line, dashed.
+        Vec3 along;
+        float len, wide;
+        street_axes(*o, along, len, wide);
+        Vec3 c = o->position();
+        if (detail_ < 1 || !in_view(c - along * (len / 2), c + along * (len / 2), wide)) continue;
+        for (float k = -len / 2 + 1.5f; k + 3 <= len / 2; k += 6)
+            line(world_to_screen(c + along * k), world_to_screen(c + along * (k + 3)),
+                 std::max(1.f, 0.15f * ppm_), with_alpha(kWhite, 210));
     }
     for (auto* o : w.lanes) {
         auto* lane = comp<TrafficLane>(*o, "TrafficLane");
@@ -500,6 +598,24 @@ void Renderer::draw_roads(const World& w) {
         world_box(o->position() + b->center, o->right(), o->forward(), b->size.x + 4, b->size.z + 4,
                   kAsphalt);
     }
+    // A stop line across the lane where its cars wait for the lights, from the road's middle
+    // to the kerb.
+    for (auto* o : w.lanes) {
+        auto* lane = comp<TrafficLane>(*o, "TrafficLane");
+        if (!lane || lane->points.size() < 2) continue;
+        size_t n = lane->points.size();
+        for (int stop : lane->stops) {
+            if (stop < 0 || static_cast<size_t>(stop) >= n || (stop == 0 && !lane->loop)) continue;
+            Vec3 p = lane->points[static_cast<size_t>(stop)];
+            Vec3 d = p - lane->points[(static_cast<size_t>(stop) + n - 1) % n];
+            d.y = 0;
+            float len = d.length();
+            if (len < 1e-3f || !in_view(p, p, kHalf)) continue;
+            Vec3 u = d * (1 / len), r = right_of(u);
+            line(world_to_screen(p - r * 2.5f), world_to_screen(p + r * (kHalf - 0.3f)),
+                 std::max(1.5f, 0.5f * ppm_), kWhite);
+        }
+    }
     for (auto* o : w.paths) {
         auto* path = comp<WalkPath>(*o, "WalkPath");
         if (!path || path->points.size() < 2) continue;
@@ -525,6 +641,142 @@ void Renderer::draw_roads(const World& w) {
                      kWhite);
         }
     }
+}
+
+void Renderer::draw_ground(const SceneObject& o) {
+    // A lawn inside its hedge, or paving inside a kerb with its slabs' joints.
+    Vec3 s = o.local_scale, c = o.position(), rt = o.right(), fw = o.forward();
+    rt.y = fw.y = 0;
+    if (!in_view(c, c, std::max(s.x, s.z) / 2)) return;
+    SDL_Color col = material_colour(o);
+    bool lawn = mesh(o)->materials[0]->name == "Lawn";
+    float rim = lawn ? 0.9f : 0.3f;
+    world_box(c, rt, fw, s.x, s.z, lawn ? shade(col, 0.72f) : kKerb);
+    world_box(c, rt, fw, s.x - 2 * rim, s.z - 2 * rim, col);
+    if (lawn || detail_ < 2) return;
+    SDL_Color joint = shade(col, 0.9f);
+    for (float x = -s.x / 2 + 3; x < s.x / 2 - 1; x += 3)
+        world_box(c + rt * x, rt, fw, 0.08f, s.z - 2 * rim, joint);
+    for (float z = -s.z / 2 + 3; z < s.z / 2 - 1; z += 3)
+        world_box(c + fw * z, rt, fw, s.x - 2 * rim, 0.08f, joint);
+}
+
+void Renderer::draw_building(const SceneObject& o) {
+    // A building seen from high above: its shadow on the ground, the walls that show as it
+    // leans away from the middle of the view (the taller, the more), the roof on top: a
+    // pitched one in two slopes about its ridge, or a flat one inside its parapet with a
+    // plant room.
+    constexpr float kEye = 260;  // metres above the ground the view is seen from
+    Vec3 s = o.local_scale, c = o.position(), rt = o.right(), fw = o.forward();
+    rt.y = fw.y = 0;
+    float w = s.x, l = s.z, h = std::clamp(s.y, 0.f, kEye / 2);
+    if (!in_view(c, c, std::max(w, l) / 2 + h * 0.5f)) return;
+    const std::string& name = mesh(o)->materials[0]->name;
+    bool flat = name.starts_with("FlatRoof");
+    SDL_Color roof = material_colour(o);
+
+    Vec3 base[4] = {c - rt * (w / 2) - fw * (l / 2), c + rt * (w / 2) - fw * (l / 2),
+                    c + rt * (w / 2) + fw * (l / 2), c - rt * (w / 2) + fw * (l / 2)};
+    // The shadow: the footprint swept along the sun's shadow, a convex hexagon.
+    {
+        Vec3 sh = kSunShadow * h;
+        SDL_FPoint pts[8];
+        for (int i = 0; i < 4; ++i) {
+            pts[i] = world_to_screen(base[i]);
+            pts[i + 4] = world_to_screen(base[i] + sh);
+        }
+        std::sort(pts, pts + 8, [](SDL_FPoint a, SDL_FPoint b) {
+            return a.x < b.x || (a.x == b.x && a.y < b.y);
+        });
+        SDL_FPoint hull[16];
+        int k = 0;
+        auto cross = [](SDL_FPoint o, SDL_FPoint a, SDL_FPoint b) {
+            return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+        };
+        for (int i = 0; i < 8; ++i) {
+            while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+            hull[k++] = pts[i];
+        }
+        for (int i = 6, lower = k + 1; i >= 0; --i) {
+            while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+            hull[k++] = pts[i];
+        }
+        SDL_Vertex v[16];
+        int idx[42], n = k - 1;
+        for (int i = 0; i < n; ++i) v[i] = {hull[i], kShadow, {0, 0}};
+        for (int i = 1; i + 1 < n; ++i) {
+            idx[(i - 1) * 3] = 0;
+            idx[(i - 1) * 3 + 1] = i;
+            idx[(i - 1) * 3 + 2] = i + 1;
+        }
+        if (n >= 3) SDL_RenderGeometry(r_, nullptr, v, n, idx, (n - 2) * 3);
+    }
+
+    // The roof is the footprint grown about the view's middle.
+    float lean = h / (kEye - h);
+    Vec3 mid = c + Vec3{c.x - camera_.x, 0, c.z - camera_.z} * lean;
+    float rw = w * (1 + lean), rl = l * (1 + lean);
+    Vec3 top[4];
+    for (int i = 0; i < 4; ++i)
+        top[i] = base[i] + Vec3{base[i].x - camera_.x, 0, base[i].z - camera_.z} * lean;
+    // Walls facing away from the view first; those facing it cover them. The side the sun
+    // shines on is the lighter.
+    const Vec3 to_sun{-0.7071f, 0, 0.7071f};
+    SDL_Color wall = flat ? SDL_Color{118, 132, 150, 255} : SDL_Color{206, 192, 168, 255};
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 4; ++i) {
+            int j = (i + 1) % 4;
+            // The corners run anticlockwise seen from above: outwards is to an edge's right.
+            Vec3 e = base[j] - base[i], out = right_of(e * (1 / std::max(1e-3f, e.length())));
+            Vec3 m = (base[i] + base[j]) * 0.5f, to_eye = camera_ - m;
+            bool facing = out.x * to_eye.x + out.z * to_eye.z > 0;
+            if (facing != (pass == 1)) continue;
+            float sun = out.x * to_sun.x + out.z * to_sun.z;
+            SDL_FPoint q[4] = {world_to_screen(base[i]), world_to_screen(base[j]),
+                               world_to_screen(top[j]), world_to_screen(top[i])};
+            quad(q, shade(wall, 0.72f + 0.22f * sun));
+        }
+
+    world_box(mid, rt, fw, rw + 0.3f, rl + 0.3f, with_alpha(kInk, 200));  // the eaves' edge
+    if (flat) {
+        world_box(mid, rt, fw, rw, rl, shade(roof, 0.78f));
+        float inset = std::min(0.8f, std::min(rw, rl) * 0.15f);
+        world_box(mid, rt, fw, rw - 2 * inset, rl - 2 * inset, roof);
+        // A plant room somewhere on the roof, by the building's name.
+        size_t hash = std::hash<std::string>{}(o.name);
+        float fx = static_cast<float>(hash % 7) / 3 - 1,
+              fz = static_cast<float>(hash / 7 % 7) / 3 - 1;
+        float bw = std::min(3.5f, rw * 0.3f), bl = std::min(3.f, rl * 0.3f);
+        Vec3 at =
+            mid + rt * (fx * (rw / 2 - inset - bw / 2)) + fw * (fz * (rl / 2 - inset - bl / 2));
+        world_box(at + kSunShadow * 1.5f, rt, fw, bw, bl, kShadow);
+        world_box(at, rt, fw, bw, bl, shade(roof, 0.62f));
+        world_box(at, rt, fw, bw * 0.7f, bl * 0.7f, shade(roof, 0.7f));
+        return;
+    }
+    // Two slopes about a ridge along the longer side; the one facing the sun the lighter.
+    bool ridge_x = w >= l;
+    Vec3 across = ridge_x ? fw : rt;
+    float half = (ridge_x ? rl : rw) / 2;
+    for (float side : {-1.f, 1.f}) {
+        Vec3 n = across * side;
+        float sun = n.x * to_sun.x + n.z * to_sun.z;
+        world_box(mid + across * (side * half / 2), rt, fw, ridge_x ? rw : half,
+                  ridge_x ? half : rl, shade(roof, sun > 0 ? 1.08f : 0.74f));
+    }
+    world_box(mid, rt, fw, ridge_x ? rw : 0.3f, ridge_x ? 0.3f : rl, shade(roof, 0.55f));
+}
+
+void Renderer::draw_tree(const SceneObject& o) {
+    // A crown from above: its shadow, the crown and the light on its sunny side.
+    Vec3 s = o.local_scale, c = o.position();
+    float r = s.x / 2;
+    if (!in_view(c, c, r + s.y * 0.4f)) return;
+    SDL_Color col = material_colour(o);
+    disc(world_to_screen(c + kSunShadow * (s.y * 0.6f)), r * ppm_, kShadow);
+    disc(world_to_screen(c), r * ppm_, shade(col, 0.7f));
+    disc(world_to_screen(c + Vec3{-0.12f, 0, 0.12f} * r), r * 0.8f * ppm_, col);
+    disc(world_to_screen(c + Vec3{-0.3f, 0, 0.3f} * r), r * 0.38f * ppm_, shade(col, 1.25f));
 }
 
 void Renderer::draw_fields() {

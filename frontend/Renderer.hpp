@@ -83,6 +83,9 @@ class Renderer {
     struct World {
         std::vector<engine::SceneObject*> lanes, zones, paths, boxes, spots, vehicles, walkers,
             lights, lamps, signals, people, scopes, helicopters, marked;
+        // The town's decoration by its material: ground (lawns, paving), streets, buildings,
+        // trees.
+        std::vector<engine::SceneObject*> grounds, streets, buildings, trees;
         std::vector<PlaneCourse*> courses;
     };
 
@@ -90,6 +93,9 @@ class Renderer {
     // Whether a stretch of the world from a to b, widened by margin metres, meets the view.
     bool in_view(engine::Vec3 a, engine::Vec3 b, float margin) const;
     void draw_roads(const World& w);
+    void draw_ground(const engine::SceneObject& o);
+    void draw_building(const engine::SceneObject& o);
+    void draw_tree(const engine::SceneObject& o);
     void draw_fields();
     void draw_flight(const PlaneController* plane, const std::vector<PlaneCourse*>& courses);
     void draw_rings(const PlaneCourse& course);
@@ -113,6 +119,9 @@ class Renderer {
     void frame(SDL_FRect r, SDL_Color c, float t);
     void quad(const SDL_FPoint (&p)[4], SDL_Color c);
     void disc(SDL_FPoint c, float radius, SDL_Color col);
+    // Light fading from its colour in the middle to nothing at the rim, added to what is
+    // drawn there while the additive blend mode is set.
+    void glow(SDL_FPoint c, float radius, SDL_Color col);
     // A circle's outline of that width.
     void ring(SDL_FPoint c, float radius, float width, SDL_Color col);
     void line(SDL_FPoint a, SDL_FPoint b, float width, SDL_Color c);
