@@ -400,6 +400,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
     SDL_RenderClear(r_);
     if (flight) draw_fields();
     for (auto* o : w.grounds) draw_ground(*o);
+    ScopeView::scenery(*this, w.scopes);  // a sniper level's town
     draw_roads(w);
     if (flight) draw_flight(plane, w.courses);
     for (auto* o : w.marked) draw_marked(*o);
