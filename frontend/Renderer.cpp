@@ -241,20 +241,49 @@ void Renderer::world_box(Vec3 c, Vec3 right, Vec3 fwd, float w, float l, SDL_Col
 
 void Renderer::world_poly(Vec3 c, Vec3 right, Vec3 fwd,
                           std::initializer_list<std::pair<float, float>> pts, SDL_Color col) {
-    constexpr int kMax = 12;
+    SDL_FPoint p[16];
+    size_t n = 0;
+    for (const auto& [x, z] : pts)
+        if (n < std::size(p)) p[n++] = world_to_screen(c + right * x + fwd * z);
+    convex({p, n}, col);
+}
+
+void Renderer::convex(std::span<const SDL_FPoint> p, SDL_Color col) {
+    constexpr int kMax = 16;
+    const int n = static_cast<int>(std::min<size_t>(p.size(), kMax));
+    if (n < 3) return;
     SDL_Vertex v[kMax];
     int idx[(kMax - 2) * 3];
-    int n = 0;
-    for (const auto& [x, z] : pts) {
-        if (n == kMax) break;
-        v[n++] = {world_to_screen(c + right * x + fwd * z), col, {0, 0}};
-    }
+    for (int i = 0; i < n; ++i) v[i] = {p[i], col, {0, 0}};
     for (int i = 1; i + 1 < n; ++i) {
         idx[(i - 1) * 3] = 0;
         idx[(i - 1) * 3 + 1] = i;
         idx[(i - 1) * 3 + 2] = i + 1;
     }
-    if (n >= 3) SDL_RenderGeometry(r_, nullptr, v, n, idx, (n - 2) * 3);
+    SDL_RenderGeometry(r_, nullptr, v, n, idx, (n - 2) * 3);
+}
+
+void Renderer::hull(std::span<const SDL_FPoint> p, SDL_Color col) {
+    // Andrew's monotone chain over the points sorted left to right.
+    SDL_FPoint pts[16];
+    const int n = static_cast<int>(std::min(p.size(), std::size(pts)));
+    std::copy(p.begin(), p.begin() + n, pts);
+    std::sort(pts, pts + n,
+              [](SDL_FPoint a, SDL_FPoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](SDL_FPoint o, SDL_FPoint a, SDL_FPoint b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    SDL_FPoint out[33];
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        while (k >= 2 && cross(out[k - 2], out[k - 1], pts[i]) <= 0) --k;
+        out[k++] = pts[i];
+    }
+    for (int i = n - 2, lower = k + 1; i >= 0; --i) {
+        while (k >= lower && cross(out[k - 2], out[k - 1], pts[i]) <= 0) --k;
+        out[k++] = pts[i];
+    }
+    convex({out, static_cast<size_t>(std::max(0, k - 1))}, col);  // the last is the first
 }
 
 void Renderer::text(const std::string& s, SDL_FRect r, SDL_Color c, int align, float size) {
@@ -686,31 +715,7 @@ void Renderer::draw_building(const SceneObject& o) {
             pts[i] = world_to_screen(base[i]);
             pts[i + 4] = world_to_screen(base[i] + sh);
         }
-        std::sort(pts, pts + 8, [](SDL_FPoint a, SDL_FPoint b) {
-            return a.x < b.x || (a.x == b.x && a.y < b.y);
-        });
-        SDL_FPoint hull[16];
-        int k = 0;
-        auto cross = [](SDL_FPoint o, SDL_FPoint a, SDL_FPoint b) {
-            return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-        };
-        for (int i = 0; i < 8; ++i) {
-            while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-            hull[k++] = pts[i];
-        }
-        for (int i = 6, lower = k + 1; i >= 0; --i) {
-            while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-            hull[k++] = pts[i];
-        }
-        SDL_Vertex v[16];
-        int idx[42], n = k - 1;
-        for (int i = 0; i < n; ++i) v[i] = {hull[i], kShadow, {0, 0}};
-        for (int i = 1; i + 1 < n; ++i) {
-            idx[(i - 1) * 3] = 0;
-            idx[(i - 1) * 3 + 1] = i;
-            idx[(i - 1) * 3 + 2] = i + 1;
-        }
-        if (n >= 3) SDL_RenderGeometry(r_, nullptr, v, n, idx, (n - 2) * 3);
+        hull(pts, kShadow);
     }
 
     // The roof is the footprint grown about the view's middle.

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,11 @@ class Renderer {
     void fill(SDL_FRect r, SDL_Color c);
     void frame(SDL_FRect r, SDL_Color c, float t);
     void quad(const SDL_FPoint (&p)[4], SDL_Color c);
+    // A convex polygon, its points in order (up to 16).
+    void convex(std::span<const SDL_FPoint> p, SDL_Color c);
+    // The convex hull of the points (up to 16), filled: a box's shadow is the hull of its
+    // footprint and the footprint moved along the sun.
+    void hull(std::span<const SDL_FPoint> p, SDL_Color c);
     void disc(SDL_FPoint c, float radius, SDL_Color col);
     // Light fading from its colour in the middle to nothing at the rim, added to what is
     // drawn there while the additive blend mode is set.

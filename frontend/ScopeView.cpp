@@ -1,7 +1,6 @@
 #include "frontend/ScopeView.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -176,18 +175,11 @@ struct ScopeView::Town {
 
     // A convex polygon of the world, its points in order.
     void poly(std::initializer_list<Vec3> pts, SDL_Color col) {
-        constexpr int kMax = 8;
-        SDL_Vertex v[kMax];
-        int n = 0;
-        for (Vec3 p : pts)
-            if (n < kMax) v[n++] = {px(p), col, {0, 0}};
-        int idx[(kMax - 2) * 3];
-        for (int i = 1; i + 1 < n; ++i) {
-            idx[(i - 1) * 3] = 0;
-            idx[(i - 1) * 3 + 1] = i;
-            idx[(i - 1) * 3 + 2] = i + 1;
-        }
-        if (n >= 3) SDL_RenderGeometry(r.r_, nullptr, v, n, idx, (n - 2) * 3);
+        SDL_FPoint p[8];
+        size_t n = 0;
+        for (Vec3 q : pts)
+            if (n < std::size(p)) p[n++] = px(q);
+        r.convex({p, n}, col);
     }
     // A rectangle in the piece's own axes: its centre at (x, z), w across and l along.
     void box(const Piece& p, float x, float z, float w, float l, SDL_Color col) {
@@ -216,7 +208,7 @@ void ScopeView::Town::shadow(const Piece& p) {
         return;
     }
     // The footprint swept along the sun's direction: the hull of it and its shifted copy.
-    std::array<SDL_FPoint, 8> pts;
+    SDL_FPoint pts[8];
     int n = 0;
     for (float sx : {-0.5f, 0.5f})
         for (float sz : {-0.5f, 0.5f}) {
@@ -224,31 +216,7 @@ void ScopeView::Town::shadow(const Piece& p) {
             pts[n++] = px(corner);
             pts[n++] = px(corner + off);
         }
-    std::sort(pts.begin(), pts.end(),
-              [](SDL_FPoint a, SDL_FPoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    auto turn = [](SDL_FPoint o, SDL_FPoint a, SDL_FPoint b) {
-        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-    };
-    std::array<SDL_FPoint, 16> hull;
-    int k = 0;
-    for (int i = 0; i < 8; ++i) {
-        while (k >= 2 && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-        hull[k++] = pts[i];
-    }
-    for (int i = 6, low = k + 1; i >= 0; --i) {
-        while (k >= low && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-        hull[k++] = pts[i];
-    }
-    --k;  // the last point is the first again
-    SDL_Vertex v[16];
-    int idx[14 * 3];
-    for (int i = 0; i < k; ++i) v[i] = {hull[i], kShade, {0, 0}};
-    for (int i = 1; i + 1 < k; ++i) {
-        idx[(i - 1) * 3] = 0;
-        idx[(i - 1) * 3 + 1] = i;
-        idx[(i - 1) * 3 + 2] = i + 1;
-    }
-    if (k >= 3) SDL_RenderGeometry(r.r_, nullptr, v, k, idx, (k - 2) * 3);
+    r.hull(pts, kShade);
 }
 
 void ScopeView::Town::facades(const Piece& p, Vec3 lift) {
