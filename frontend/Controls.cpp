@@ -11,9 +11,38 @@
 
 namespace frontend {
 
+namespace {
+
+float unit(float v) { return std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f; }
+
+// A plane's controls where a car's are: the stick in the lower left corner (steering), the
+// throttle lever in the lower right (the pedals), both above the banner's strip. The lever
+// shows the plane's throttle, wherever the keys or the lever put it.
+std::vector<ControlBox> flight_controls(engine::Runtime& rt, const PlaneController& plane,
+                                        engine::UiRect cv) {
+    const sdk::FlightTouch& t = sdk::flight_touch(rt);
+    float m = 28, stick = 190, lever_w = 100, lever_h = 250, bottom = cv.h - 112;
+    ControlBox lever{
+        "Throttle", ControlBox::Lever, {cv.w - m - lever_w, bottom - lever_h, lever_w, lever_h}};
+    lever.y = t.lever >= 0 ? t.lever : plane.state().throttle;
+    return {{"FlightStick",
+             ControlBox::Stick,
+             {m, bottom - stick, stick, stick},
+             t.bank != 0 || t.climb != 0,
+             t.bank,
+             t.climb},
+            lever};
+}
+
+}  // namespace
+
 std::vector<ControlBox> driving_controls(engine::Runtime& rt, engine::UiRect cv) {
     std::vector<ControlBox> c;
     engine::SceneObject* car = rt.find_with_tag("Player");
+    if (auto* plane = car ? car->get<PlaneController>() : nullptr) {
+        if (!plane->is_active_and_enabled() || !plane->canControl || plane->crashed) return c;
+        return flight_controls(rt, *plane, cv);
+    }
     auto* controller = car ? car->get<VehicleController>() : nullptr;
     if (!controller || !controller->is_active_and_enabled() || !controller->canControl) return c;
     // A showroom (the garage's vehicle on its own) is not for driving: there must be something
@@ -90,9 +119,17 @@ void TouchPad::apply(float x, float y) {
     float dy = std::clamp((y - (r.y + r.h / 2)) / (r.h / 2), -1.f, 1.f);
     if (held_.kind == ControlBox::Wheel) state_.wheel = dx;
     if (held_.kind == ControlBox::Tilt) state_.tilt = dx;
-    if (held_.kind == ControlBox::Stick) {
+    if (held_.kind == ControlBox::Stick && held_.name == "FlightStick") {
+        stick_.bank = dx;
+        stick_.climb = -dy;  // up the screen climbs, as W does
+    } else if (held_.kind == ControlBox::Stick) {
         state_.joystickX = dx;
         state_.joystickY = -dy;  // up the screen is gas
+    }
+    if (held_.kind == ControlBox::Lever) {
+        // The handle's middle travels from idle at the bottom to full power at the top.
+        float handle = r.w / 2;
+        lever_ = std::clamp((r.y + r.h - handle / 2 - y) / (r.h - handle), 0.f, 1.f);
     }
 }
 
@@ -109,6 +146,23 @@ void TouchPad::release() {
     if (n == "Handbrake") state_.handbrake = false;
     if (n == "Wheel") state_.wheel = 0;  // the wheel springs back
     if (n == "Stick") state_.joystickX = state_.joystickY = 0;
+    if (n == "FlightStick") stick_.bank = stick_.climb = 0;  // the stick centres itself
+}
+
+std::vector<std::string> TouchPad::changes() {
+    std::vector<std::string> out;
+    if (!same_touch(state_, sent_)) {
+        sent_ = state_;
+        out.push_back(touch_event(state_));
+    }
+    if (lever_ >= 0 || stick_.bank != stick_sent_.bank || stick_.climb != stick_sent_.climb) {
+        stick_sent_ = stick_;
+        sdk::FlightTouch line = stick_;
+        line.lever = lever_;
+        lever_ = -1;
+        out.push_back(flight_event(line));
+    }
+    return out;
 }
 
 void TouchPad::keys(engine::Runtime& rt, float dt) {
@@ -138,7 +192,6 @@ bool parse_touch(const std::string& f, sdk::TouchControls& t) {
     if (std::sscanf(f.c_str(), "%d %d %d %d %d %f %f %f %f", &g, &b, &l, &r, &h, &tilt, &wheel, &jx,
                     &jy) != 9)
         return false;
-    auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f; };
     t = {g != 0, b != 0, l != 0, r != 0, h != 0, unit(tilt), unit(wheel), unit(jx), unit(jy)};
     return true;
 }
@@ -147,6 +200,26 @@ bool same_touch(const sdk::TouchControls& a, const sdk::TouchControls& b) {
     return a.gas == b.gas && a.brake == b.brake && a.left == b.left && a.right == b.right &&
            a.handbrake == b.handbrake && a.tilt == b.tilt && a.wheel == b.wheel &&
            a.joystickX == b.joystickX && a.joystickY == b.joystickY;
+}
+
+std::string flight_event(const sdk::FlightTouch& t) {
+    char b[96];
+    std::snprintf(b, sizeof b, "flight\t%.9g %.9g %.9g", t.lever, t.bank, t.climb);
+    return b;
+}
+
+bool parse_flight(const std::string& f, sdk::FlightTouch& t) {
+    float lever, bank, climb;
+    if (std::sscanf(f.c_str(), "%f %f %f", &lever, &bank, &climb) != 3) return false;
+    // A lever below idle, or not a number, sets nothing.
+    t = {std::isfinite(lever) && lever >= 0 ? std::min(lever, 1.f) : -1.f, unit(bank), unit(climb)};
+    return true;
+}
+
+void apply_flight(const sdk::FlightTouch& line, sdk::FlightTouch& controls) {
+    controls.bank = line.bank;
+    controls.climb = line.climb;
+    if (line.lever >= 0) controls.lever = line.lever;
 }
 
 }  // namespace frontend

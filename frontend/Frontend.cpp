@@ -94,6 +94,11 @@ void apply_event(engine::Runtime& rt, const std::string& event) {
         if (parse_touch(f[1], t)) sdk::Vehicles::of(rt).set_touch(t);
         return;
     }
+    if (what == "flight" && f.size() == 2) {
+        sdk::FlightTouch t;
+        if (parse_flight(f[1], t)) apply_flight(t, sdk::flight_touch(rt));
+        return;
+    }
     // A damaged number in a recording skips that event.
     auto number = [&](const std::string& text, float& v) {
         char* end = nullptr;
@@ -361,7 +366,6 @@ struct Session {
     UiState ui;
     std::ofstream record;
     TouchPad touch;
-    sdk::TouchControls sent;  // the controls' state the package was last given
     bool dragging_slider = false;
     std::set<std::string> game_held;  // mouse buttons the game saw go down
     float pointer_x = 0, pointer_y = 0;
@@ -667,12 +671,9 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
             auto now = Clock::now();
             dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.f, 0.1f);
             last = now;
-            // What the on-screen controls hold goes to the vehicles when it changes.
+            // What the on-screen controls hold goes to the game when it changes.
             s.touch.keys(rt, dt);
-            if (!same_touch(s.touch.state(), s.sent)) {
-                s.sent = s.touch.state();
-                s.event(touch_event(s.sent));
-            }
+            for (const auto& e : s.touch.changes()) s.event(e);
         }
         // Written as the replay reads it back, so both runs step by the same durations.
         if (s.record.is_open() && dt > 0) {

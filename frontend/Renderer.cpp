@@ -1381,9 +1381,33 @@ void Renderer::draw_controls(const std::vector<ControlBox>& controls) {
             }
             case ControlBox::Stick:
                 disc(m, r.w / 2, kRing);
+                if (c.name == "FlightStick") {
+                    // Which way the stick flies the plane.
+                    float u = r.h * 0.16f;
+                    text("Climb", {r.x, r.y + r.h * 0.05f, r.w, u}, kInk);
+                    text("Descend", {r.x, r.y + r.h * 0.79f, r.w, u}, kInk);
+                    text("<", {r.x + r.w * 0.03f, m.y - u / 2, r.w * 0.14f, u}, kInk);
+                    text(">", {r.x + r.w * 0.83f, m.y - u / 2, r.w * 0.14f, u}, kInk);
+                }
                 disc({m.x + c.x * r.w * 0.35f, m.y - c.y * r.h * 0.35f}, r.w * 0.18f,
                      c.held ? kWhite : SDL_Color{230, 230, 230, 200});
                 break;
+            case ControlBox::Lever: {
+                // A slot lit from idle up to the handle, which sits at the setting.
+                fill(r, c.held ? kHeld : kRing);
+                float handle = r.w / 2, travel = r.h - handle;
+                float hy = r.y + r.h - handle / 2 - std::clamp(c.y, 0.f, 1.f) * travel;
+                SDL_FRect slot{m.x - r.w * 0.08f, r.y + handle / 2, r.w * 0.16f, travel};
+                fill(slot, {30, 30, 30, 160});
+                fill({slot.x, hy, slot.w, slot.y + slot.h - hy}, {250, 200, 60, 230});
+                fill({r.x + r.w * 0.08f, hy - handle / 2, r.w * 0.84f, handle},
+                     c.held ? kWhite : SDL_Color{230, 230, 230, 220});
+                text(std::to_string(static_cast<int>(std::lround(c.y * 100))) + "%",
+                     {r.x + r.w * 0.08f, hy - handle / 2, r.w * 0.84f, handle}, kInk);
+                text("Throttle", {r.x - r.w * 0.2f, r.y - handle * 0.8f, r.w * 1.4f, handle * 0.7f},
+                     kWhite);
+                break;
+            }
             case ControlBox::Tilt: {
                 fill(r, kRing);
                 float x = r.x + r.w * (c.x + 1) / 2;

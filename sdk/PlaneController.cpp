@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
@@ -20,12 +21,25 @@ float approach(float value, float target, float step) {
     return std::max(target, value - step);
 }
 
+float stronger(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+
 }  // namespace
+
+FlightTouch& flight_touch(engine::Runtime& rt) {
+    if (auto* t = rt.service<FlightTouch>()) return *t;
+    auto t = std::make_shared<FlightTouch>();
+    rt.set_service<FlightTouch>(t);
+    return *t;
+}
 
 PlaneEvent step_plane(const PlaneSpec& spec, PlaneState& s, const PlaneInput& in, bool over_runway,
                       float dt) {
-    if (s.mode == PlaneMode::Crashed || dt <= 0) return PlaneEvent::None;
-    s.throttle = std::clamp(s.throttle + in.throttle * spec.throttleRate * dt, 0.f, 1.f);
+    if (s.mode == PlaneMode::Crashed) return PlaneEvent::None;
+    // A lever is where it was put, paused or not.
+    if (in.setThrottle >= 0) s.throttle = std::min(1.f, in.setThrottle);
+    if (dt <= 0) return PlaneEvent::None;
+    if (in.setThrottle < 0)
+        s.throttle = std::clamp(s.throttle + in.throttle * spec.throttleRate * dt, 0.f, 1.f);
     const float steer = std::clamp(in.steer, -1.f, 1.f);
     const float pitch = std::clamp(in.pitch, -1.f, 1.f);
 
@@ -130,10 +144,15 @@ void PlaneController::on_frame() {
                    (keys.held("Left") || keys.held("A") ? 1.f : 0.f);
         in.pitch =
             (keys.held("W") || keys.held("Space") ? 1.f : 0.f) - (keys.held("S") ? 1.f : 0.f);
+        const sdk::FlightTouch& touch = sdk::flight_touch(runtime());
+        in.steer = sdk::stronger(in.steer, touch.bank);
+        in.pitch = sdk::stronger(in.pitch, touch.climb);
+        in.setThrottle = touch.lever;
     } else if (!crashed) {
         // Hands off: the throttle closes and the plane rolls or glides on.
         in.throttle = -1;
     }
+    sdk::flight_touch(runtime()).lever = -1;  // taken up, or let go with the controls
     const float dt = time().delta;
     const sdk::PlaneEvent ev = sdk::step_plane(*this, state_, in, over_runway(), dt);
 

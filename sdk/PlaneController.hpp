@@ -15,8 +15,9 @@
 //
 // `PlaneController` is the component on the plane's root object (beside a kinematic
 // Rigidbody and a trigger collider): it reads the keys (Up/Down throttle, Left/Right bank,
-// W or Space climb, S descend), moves the object, shows altitude and speed, and crashes when
-// its collider meets a tall obstacle (tag "engel"). The speed gauge warns of a stall.
+// W or Space climb, S descend) and the on-screen flight controls (`FlightTouch`: a throttle
+// lever and a stick), moves the object, shows altitude and speed, and crashes when its
+// collider meets a tall obstacle (tag "engel"). The speed gauge warns of a stall.
 #pragma once
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@
 #include "engine/Refs.hpp"
 #include "engine/Schema.hpp"
 #include "engine/Widgets.hpp"
+
+namespace engine {
+class Runtime;
+}
 
 namespace sdk {
 
@@ -62,10 +67,23 @@ struct PlaneState {
 };
 
 struct PlaneInput {
-    float throttle = 0;  // -1 closes, +1 opens the throttle (held keys)
-    float steer = 0;     // -1 left .. +1 right
-    float pitch = 0;     // -1 descend .. +1 climb
+    float throttle = 0;      // -1 closes, +1 opens the throttle (held keys)
+    float steer = 0;         // -1 left .. +1 right
+    float pitch = 0;         // -1 descend .. +1 climb
+    float setThrottle = -1;  // 0..1: the lever puts the throttle there at once; < 0: none
 };
+
+// What the on-screen flight controls hold. The window writes it when it changes (recorded as
+// a "flight" line); the stick is merged with the keys, the stronger wish winning. The lever
+// is a setting the plane takes up on its next frame, so a tap on it counts however short.
+struct FlightTouch {
+    float lever = -1;  // a throttle setting 0..1 the plane has yet to take up; -1: none
+    float bank = 0;    // the stick sideways: -1 left .. +1 right
+    float climb = 0;   // the stick up (climb) or down (descend): -1 .. +1
+};
+
+// The runtime's flight controls, idle until written; made on first use.
+FlightTouch& flight_touch(engine::Runtime& rt);
 
 enum class PlaneEvent { None, TookOff, Landed, Crashed };
 

@@ -14,6 +14,7 @@
 #include "engine/Widgets.hpp"
 #include "engine/WidgetsLayout.hpp"
 #include "frontend/Audio.hpp"
+#include "frontend/Controls.hpp"
 #include "frontend/Frontend.hpp"
 #include "frontend/Renderer.hpp"
 #include "mission/PlaneCourse.hpp"
@@ -500,6 +501,75 @@ TEST(WorldLooks, ARoadThroughTheWholeViewIsDrawnAcrossIt) {
         EXPECT_FALSE(near(c, ground, 6)) << "x " << x;
     }
     EXPECT_FLOAT_EQ(left.y, right.y);
+}
+
+// Wherever a plane flies, its on-screen controls are on the screen, clear of every panel and
+// widget shown (a press on a control never reaches what lies under it) and of the banner's
+// strip, on a wide phone, the reference screen and a squarer one.
+TEST_F(Screen, TheFlightControlsStayClearOfThePlaneInterfaceAndTheBanner) {
+    struct Place {
+        const char* scene;
+        int level;
+    };
+    std::vector<Place> places{{"egitim4", 0}};
+    for (int i = 0; i < 6; ++i) places.push_back({"ucak", i});
+    for (const Place& p : places) {
+        rt.store().set_int("TruckLevelNumucak", 6);
+        rt.store().set_int("TruckLevelIDucak", p.level);
+        open(p.scene, 5);
+        for (auto [w, h] : {std::pair{2400, 1080}, {1280, 720}, {800, 600}}) {
+            SCOPED_TRACE(std::string(p.scene) + " level " + std::to_string(p.level) + " at " +
+                         std::to_string(w) + "x" + std::to_string(h));
+            const engine::UiRect cv = engine::canvas_rect(w, h);
+            const auto controls = frontend::driving_controls(rt, cv);
+            ASSERT_EQ(controls.size(), 2u);
+            const engine::UiRect banner{(cv.w - 640) / 2, cv.h - 100, 640, 100};
+            for (const auto& c : controls) {
+                SCOPED_TRACE(c.name);
+                EXPECT_TRUE(c.rect.x >= 0 && c.rect.y >= 0 && c.rect.x + c.rect.w <= cv.w &&
+                            c.rect.y + c.rect.h <= cv.h);
+                EXPECT_FALSE(c.rect.overlaps(banner));
+                for (const auto& n : engine::layout_interface(rt, cv)) {
+                    if (!n.visible || !(n.widget || frontend::drawn_as_panel(n, cv))) continue;
+                    EXPECT_FALSE(c.rect.overlaps(n.rect)) << n.object->path();
+                }
+            }
+        }
+    }
+}
+
+// A recorded flight line sets the stick as it is, and the lever only when the line moves it:
+// a stick line after a lever setting the plane has not taken up yet leaves the setting.
+TEST(Recording, AFlightLineSetsTheStickAndTheLeverOnlyWhenItMovesIt) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    sdk::FlightTouch& t = sdk::flight_touch(rt);
+    struct Case {
+        const char* line;
+        float lever, bank, climb;
+    } cases[] = {
+        {"flight\t0.75 -0.5 1", 0.75f, -0.5f, 1},
+        {"flight\t-1 0.25 0", 0.75f, 0.25f, 0},  // the stick alone
+        {"flight\t3 -7 9", 1, -1, 1},            // out of range: to the ends
+        {"flight\tnan nan 0.5", 1, 0, 0.5f},     // not numbers: no lever, stick centred
+        {"flight\t0.5 0", 1, 0, 0.5f},           // a field short: skipped
+        {"flight\tfull 0 0", 1, 0, 0.5f},        // damaged: skipped
+        {"flight\t0 0 0", 0, 0, 0},              // idle is a setting
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        frontend::apply_event(rt, c.line);
+        EXPECT_FLOAT_EQ(t.lever, c.lever);
+        EXPECT_FLOAT_EQ(t.bank, c.bank);
+        EXPECT_FLOAT_EQ(t.climb, c.climb);
+    }
+    // What the window writes reads back the same.
+    const sdk::FlightTouch sent{0.123456789f, -0.987654321f, 0.333333333f};
+    sdk::FlightTouch read;
+    ASSERT_TRUE(frontend::parse_flight(frontend::flight_event(sent).substr(7), read));
+    EXPECT_EQ(read.lever, sent.lever);
+    EXPECT_EQ(read.bank, sent.bank);
+    EXPECT_EQ(read.climb, sent.climb);
 }
 
 TEST(Recording, ReadsFramesAndEventsAndRefusesDamagedFiles) {

@@ -183,3 +183,28 @@ TEST(PlaneTurning, BanksTowardsTheStickAndTurnsByTheBank) {
 }
 
 }  // namespace
+
+TEST(PlaneThrottle, TheLeverSetsTheThrottleAtOnceTheKeysMoveItGradually) {
+    PlaneSpec spec;
+    struct Case {
+        float throttle, keys, lever, dt, expected;
+    } cases[] = {
+        {0.2f, 0, 0.8f, kDt, 0.8f},                           // the lever, in one step
+        {0.8f, 1, 0.3f, kDt, 0.3f},                           // over a held key
+        {0.5f, 0, 1.7f, kDt, 1},                              // no further than full
+        {0.5f, 1, -1, kDt, 0.5f + spec.throttleRate * kDt},   // no lever: the key's rate
+        {0.5f, -1, -1, kDt, 0.5f - spec.throttleRate * kDt},  // closing
+        {0.5f, 0, 0.1f, 0, 0.1f},                             // paused, the lever still moves
+        {0.5f, 1, -1, 0, 0.5f},                               // paused, the keys do not
+    };
+    for (const Case& c : cases) {
+        PlaneState s = cruising(spec, PlaneMode::Air, 200, 50);
+        s.throttle = c.throttle;
+        PlaneInput in;
+        in.throttle = c.keys;
+        in.setThrottle = c.lever;
+        sdk::step_plane(spec, s, in, false, c.dt);
+        EXPECT_NEAR(s.throttle, c.expected, 1e-5f)
+            << "from " << c.throttle << " keys " << c.keys << " lever " << c.lever;
+    }
+}
