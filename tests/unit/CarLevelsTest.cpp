@@ -1,14 +1,16 @@
 // The shipped car levels with every vehicle of the garage: the level's spawner places the
 // chosen vehicle at the start without touching anything, and the vehicle standing centred
-// in the spot is parked, clear of the parked cars and the wall. A spot or wall sized for
-// one vehicle breaks the level for the others.
+// in the spot, facing the spot's way, is parked, clear of the parked cars, kerbs and walls.
+// A spot or wall sized for one vehicle breaks the level for the others.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/Extensions.hpp"
+#include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 #include "garage/ColorLoader.hpp"
+#include "mission/ParkingLotFit.hpp"
 #include "mission/ParkingManager.hpp"
 #include "tests/ShippedProject.hpp"
 
@@ -50,7 +52,10 @@ TEST_P(CarLevels, TheVehicleStartsCleanAndParksInEveryLevel) {
         ASSERT_NE(manager, nullptr);
         EXPECT_EQ(manager->CollisionCount, 0);
 
-        car->set_position(rt.find(at + "/Spot")->position());
+        // Standing in the spot the way it must be parked: nose to the front sensor.
+        engine::SceneObject* spot = rt.find(at + "/Spot");
+        car->set_position(spot->position());
+        car->set_rotation(spot->rotation());
         run_seconds(rt, 0.5f);
         EXPECT_TRUE(manager->tFront);
         EXPECT_TRUE(manager->tBack);
@@ -60,5 +65,49 @@ TEST_P(CarLevels, TheVehicleStartsCleanAndParksInEveryLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GarageVehicles, CarLevels, ::testing::Range(0, kVehicles));
+
+// A lot drawn for a 4.2 m car, round a spot at (10, 10): a parked car 3 m to its side, a kerb
+// 5 m ahead, the start 10 m behind, where the vehicle stands.
+const char* const kLot = R"({"objects": [
+  {"name": "Spot", "position": [10, 0, 10],
+   "components": [{"type": "ParkingLotFit", "lot": ["Lot", "Spawner"]}]},
+  {"name": "Lot", "children": [
+    {"name": "Car", "tag": "Car", "position": [13, 0, 10],
+     "components": [{"type": "BoxCollider", "size": [2, 1, 4]}]},
+    {"name": "Kerb", "tag": "Wall", "position": [10, 0, 15],
+     "components": [{"type": "BoxCollider", "size": [8, 1, 0.4]}]}]},
+  {"name": "Spawner", "children": [{"name": "Start", "position": [10, 0, 0]}]},
+  {"name": "Vehicle", "tag": "Player", "position": [10, 0, 0],
+   "components": [{"type": "BoxCollider", "size": [2, 1, LENGTH]}]}]})";
+
+struct FitCase {
+    const char* length;
+    float scale;
+};
+
+TEST(ParkingLotFit, GrowsTheLotRoundTheSpotWithTheVehicleButNeverShrinksIt) {
+    for (const FitCase& c : {FitCase{"8.4", 2}, FitCase{"4.2", 1}, FitCase{"3.0", 1}}) {
+        SCOPED_TRACE(std::string("vehicle ") + c.length + " m long");
+        engine::Runtime rt;
+        rt.log().set_stream(nullptr);
+        std::string scene = kLot;
+        scene.replace(scene.find("LENGTH"), 6, c.length);
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(scene), "lot", errors)) << errors;
+        rt.run_frame(0.02f);
+        EXPECT_FLOAT_EQ(rt.find("Spot")->get<ParkingLotFit>()->scale, c.scale);
+        // Distances from the spot grow; a parked car keeps its size, a kerb grows along.
+        EXPECT_FLOAT_EQ(rt.find("Lot/Car")->position().x, 10 + 3 * c.scale);
+        EXPECT_FLOAT_EQ(rt.find("Lot/Car")->get<engine::BoxCollider>()->size.z, 4);
+        auto* kerb = rt.find("Lot/Kerb");
+        EXPECT_FLOAT_EQ(kerb->position().z, 10 + 5 * c.scale);
+        EXPECT_FLOAT_EQ(kerb->get<engine::BoxCollider>()->size.x, 8 * c.scale);
+        EXPECT_FLOAT_EQ(kerb->get<engine::BoxCollider>()->size.z, 0.4f);
+        // The vehicle still stands at the start.
+        EXPECT_FLOAT_EQ(rt.find("Spawner/Start")->position().z, 10 - 10 * c.scale);
+        EXPECT_FLOAT_EQ(rt.find("Vehicle")->position().z, 10 - 10 * c.scale);
+        EXPECT_FLOAT_EQ(rt.find("Spot")->position().x, 10);
+    }
+}
 
 }  // namespace
