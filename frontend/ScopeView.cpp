@@ -45,29 +45,19 @@ using Kind = ScopeView::Kind;
 
 // Material names by what they draw; the first name that begins the material's name wins.
 constexpr std::pair<std::string_view, Kind> kKinds[] = {
-    {"SniperGround", Kind::Ground},
-    {"SniperGrass", Kind::Grass},
-    {"SniperWater", Kind::Water},
-    {"SniperPaving", Kind::Paving},
-    {"SniperPavement", Kind::Pavement},
-    {"SniperRoad", Kind::Road},
-    {"SniperAsphalt", Kind::Asphalt},
-    {"SniperCrossing", Kind::Crossing},
-    {"SniperBays", Kind::Bays},
-    {"SniperLine", Kind::Line},
-    {"SniperHedge", Kind::Hedge},
-    {"SniperFence", Kind::Fence},
-    {"SniperBench", Kind::Bench},
-    {"SniperFountain", Kind::Fountain},
-    {"SniperCar", Kind::Car},
-    {"SniperTruck", Kind::Truck},
-    {"SniperContainer", Kind::Container},
-    {"SniperStall", Kind::Stall},
-    {"SniperBoat", Kind::Boat},
-    {"SniperRoofMetal", Kind::MetalRoof},
-    {"SniperRoof", Kind::Roof},
-    {"SniperTiles", Kind::Tiles},
-    {"SniperTree", Kind::Tree},
+    {"SniperGround", Kind::Ground},       {"SniperGrass", Kind::Grass},
+    {"SniperWater", Kind::Water},         {"SniperPaving", Kind::Paving},
+    {"SniperPavement", Kind::Pavement},   {"SniperRoad", Kind::Road},
+    {"SniperAsphalt", Kind::Asphalt},     {"SniperCrossing", Kind::Crossing},
+    {"SniperBays", Kind::Bays},           {"SniperLine", Kind::Line},
+    {"SniperHedge", Kind::Hedge},         {"SniperFence", Kind::Fence},
+    {"SniperBench", Kind::Bench},         {"SniperBollard", Kind::Bollard},
+    {"SniperArrow", Kind::Arrow},         {"SniperCrane", Kind::Crane},
+    {"SniperFountain", Kind::Fountain},   {"SniperCar", Kind::Car},
+    {"SniperTruck", Kind::Truck},         {"SniperContainer", Kind::Container},
+    {"SniperStall", Kind::Stall},         {"SniperBoat", Kind::Boat},
+    {"SniperRoofMetal", Kind::MetalRoof}, {"SniperRoof", Kind::Roof},
+    {"SniperTiles", Kind::Tiles},         {"SniperTree", Kind::Tree},
     {"SniperParasol", Kind::Parasol},
 };
 
@@ -87,6 +77,7 @@ int layer(Kind k) {
         case Kind::Crossing:
         case Kind::Bays:
         case Kind::Line:
+        case Kind::Arrow:
             return 2;
         case Kind::Roof:
         case Kind::MetalRoof:
@@ -94,6 +85,7 @@ int layer(Kind k) {
             return 4;
         case Kind::Tree:
         case Kind::Parasol:
+        case Kind::Crane:
             return 5;
         default:
             return 3;
@@ -205,6 +197,11 @@ void ScopeView::Town::shadow(const Piece& p) {
     const Vec3 off = kSun * p.h;
     if (p.kind == Kind::Tree || p.kind == Kind::Parasol) {
         r.disc(px(p.c + off), p.w * 0.47f * r.ppm_, kShade);
+        return;
+    }
+    if (p.kind == Kind::Crane) {  // the boom's long thin shadow and the portal's
+        r.world_box(p.at(0, p.l / 2 - p.w / 2) + off, p.rt, p.fw, p.w * 0.3f, p.l - p.w, kShade);
+        r.world_box(p.at(0, -p.l / 2 + p.w / 2) + off * 0.6f, p.rt, p.fw, p.w, p.w, kShade);
         return;
     }
     // The footprint swept along the sun's direction: the hull of it and its shifted copy.
@@ -587,6 +584,41 @@ void ScopeView::Town::draw(const Piece& p) {
         case Kind::Tree:
             tree(p);
             return;
+        case Kind::Arrow: {
+            const SDL_Color paint = alpha(p.col, 220);
+            box(p, 0, -p.l * 0.2f, p.w * 0.28f, p.l * 0.6f, paint);
+            poly({p.at(-p.w / 2, p.l * 0.1f), p.at(0, p.l / 2), p.at(p.w / 2, p.l * 0.1f)}, paint);
+            return;
+        }
+        case Kind::Bollard: {
+            const float rad = std::max(1.5f, p.w / 2 * r.ppm_);
+            r.disc(px(p.c + shadow_off), rad, kShade);
+            r.disc(px(p.c), rad, shade(p.col, 0.65f));
+            r.disc(px(p.c), rad * 0.65f, p.col);
+            return;
+        }
+        case Kind::Crane: {
+            // The portal (its legs at the corners), the boom reaching out along +z with its
+            // lattice, the driver's cab under it, all lifted by the height it stands at.
+            const Vec3 lift{0, 0, p.h * kLift};
+            Piece c = p;
+            c.c = p.c + lift;
+            const float leg = p.w * 0.16f, half = p.w / 2 - leg / 2;
+            for (float sx : {-half, half})
+                for (float sz : {-half, half}) {
+                    const Vec3 foot = p.at(sx, -p.l / 2 + p.w / 2 + sz);
+                    stroke(foot, foot + lift, leg, shade(p.col, 0.6f));
+                }
+            box(c, 0, -p.l / 2 + p.w / 2, p.w, p.w, shade(p.col, 0.75f));
+            box(c, 0, -p.l / 2 + p.w / 2, p.w * 0.7f, p.w * 0.7f, {70, 72, 76, 255});
+            const float boom = p.w * 0.3f;
+            box(c, 0, p.w / 2, boom, p.l - p.w, p.col);
+            if (detail >= 1)
+                for (float z = -p.l / 2 + p.w + 0.5f; z < p.l / 2; z += 1.2f)
+                    box(c, 0, z, boom, 0.1f, shade(p.col, 0.55f));
+            box(c, 0, -p.l / 2 + p.w * 1.1f, p.w * 0.4f, p.w * 0.3f, {226, 226, 220, 255});
+            return;
+        }
         case Kind::Parasol: {
             const SDL_FPoint s = px(p.c + Vec3{0, 0, p.h * kLift});
             const float rad = p.w / 2 * r.ppm_;

@@ -38,9 +38,11 @@ class ScopeView {
         Crossing,  // zebra stripes, walked across along x
         Bays,      // a row of parking bays along x, open towards -z
         Line,      // a painted line or area
+        Arrow,     // a painted arrow pointing along +z
         Hedge,
         Fence,  // along x, with posts
         Bench,
+        Bollard,  // x its diameter
         Fountain,
         Car,        // parked, drawn as the renderer draws cars
         Truck,      // the cab towards +z
@@ -52,6 +54,7 @@ class ScopeView {
         Tiles,      // a pitched roof, the ridge along the longer side
         Tree,
         Parasol,
+        Crane,  // a quay crane: its portal over the rails, the boom along +z
     };
     // The kind an object is drawn as; None for objects that are no part of the town.
     static Kind kind(const engine::SceneObject& o);

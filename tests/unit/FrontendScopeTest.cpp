@@ -146,7 +146,8 @@ TEST_F(ScopeTown, TheLineOfFireTurnsRedFromAWallInTheWayUpToTheCrosshair) {
 }
 
 // The shipped levels: every piece of their towns is drawn as something, none of it stops a
-// round, and people stand and walk in the open while the cars drive on the roads.
+// round, and people stand and walk in the open (clear of buildings, water, stalls, containers,
+// vehicles, boats, hedges, bollards and the fountain) while the cars drive on the roads.
 TEST(SniperLevels, EachLevelIsATownWhosePeopleStandInTheOpen) {
     engine::Runtime rt;
     rt.log().set_stream(nullptr);
@@ -206,6 +207,7 @@ TEST(SniperLevels, EachLevelIsATownWhosePeopleStandInTheOpen) {
                     case Kind::Boat:
                     case Kind::Fountain:
                     case Kind::Hedge:
+                    case Kind::Bollard:
                         if (inside(p, at, margin)) return p.o;
                         break;
                     default:
