@@ -2,7 +2,7 @@
 # Runs the libFuzzer targets of a build made with -DCURBSIDE_FUZZ=ON (.ci/reliability build
 # makes build-asan/):
 #   tools/fuzz/run.sh BUILD [SECONDS] [TARGET...]
-# TARGET is scene, scenario or save (default: all three, side by side). First every checked-in
+# TARGET is scene, scenario, save or play (default: all four, side by side). First every checked-in
 # regression input of a target is run once, then the target fuzzes for SECONDS (default 60)
 # from the seed corpus: the shipped scenes and templates, the tests' scenes and scenarios,
 # and tools/fuzz/corpus/TARGET/. New inputs are kept in BUILD/fuzz/corpus/TARGET, so a long
@@ -17,7 +17,7 @@ build=$(cd "${1:?usage: tools/fuzz/run.sh BUILD [SECONDS] [TARGET...]}" && pwd)
 seconds=${2:-60}
 shift $(($# > 1 ? 2 : 1))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scene scenario save)
+[ ${#targets[@]} -gt 0 ] || targets=(scene scenario save play)
 
 # The seeds, gathered afresh so they follow the shipped content.
 seeds() {
@@ -36,6 +36,16 @@ seeds() {
             find "$root/tests/scenarios" -name '*.scn' | while read -r f; do
                 sed -E 's/^scene [^ ]+\.json/scene small.json/' "$f" \
                     >"$dir/$(echo "${f#"$root"/}" | tr / _)"
+            done
+            ;;
+        play)
+            # One start in each scene of the build list: press its buttons in turn, frames
+            # between.
+            for i in $(seq 0 31); do
+                local bytes
+                bytes=$(printf '\\x%02x' "$i")
+                for b in 0 1 2 3 4 5 6 7; do bytes+=$(printf '\\x00\\x%02x\\x09\\x20' "$b"); done
+                printf "$bytes" >"$dir/scene-$i"
             done
             ;;
     esac
