@@ -66,39 +66,50 @@ TEST_P(CarLevels, TheVehicleStartsCleanAndParksInEveryLevel) {
 
 INSTANTIATE_TEST_SUITE_P(GarageVehicles, CarLevels, ::testing::Range(0, kVehicles));
 
-// A lot drawn for a 4.2 m car, round a spot at (10, 10): a parked car 3 m to its side, a kerb
-// 5 m ahead, the start 10 m behind, where the vehicle stands.
+// A lot drawn for a 4.2 x 1.8 m car, round a spot at (10, 10): a parked car 3 m to its side, a
+// cone 3 m short of it, a kerb 5 m ahead, the start 10 m behind, where the vehicle stands.
 const char* const kLot = R"({"objects": [
   {"name": "Spot", "position": [10, 0, 10],
    "components": [{"type": "ParkingLotFit", "lot": ["Lot", "Spawner"]}]},
   {"name": "Lot", "children": [
     {"name": "Car", "tag": "Car", "position": [13, 0, 10],
      "components": [{"type": "BoxCollider", "size": [2, 1, 4]}]},
+    {"name": "Cone", "tag": "engel", "position": [10, 0, 7],
+     "components": [{"type": "BoxCollider", "size": [0.5, 1, 0.5]}]},
     {"name": "Kerb", "tag": "Wall", "position": [10, 0, 15],
      "components": [{"type": "BoxCollider", "size": [8, 1, 0.4]}]}]},
   {"name": "Spawner", "children": [{"name": "Start", "position": [10, 0, 0]}]},
   {"name": "Vehicle", "tag": "Player", "position": [10, 0, 0],
-   "components": [{"type": "BoxCollider", "size": [2, 1, LENGTH]}]}]})";
+   "components": [{"type": "BoxCollider", "size": [WIDTH, 1, LENGTH]}]}]})";
 
 struct FitCase {
     const char* length;
-    float scale;
+    const char* width;
+    float scale, wider;  // distances and lengths; widths of the parked cars
 };
 
 TEST(ParkingLotFit, GrowsTheLotRoundTheSpotWithTheVehicleButNeverShrinksIt) {
-    for (const FitCase& c : {FitCase{"8.4", 2}, FitCase{"4.2", 1}, FitCase{"3.0", 1}}) {
+    for (const FitCase& c : {FitCase{"8.4", "2.7", 2, 1.5f}, FitCase{"4.2", "1.8", 1, 1},
+                             FitCase{"3.0", "1.5", 1, 1}}) {
         SCOPED_TRACE(std::string("vehicle ") + c.length + " m long");
         engine::Runtime rt;
         rt.log().set_stream(nullptr);
         std::string scene = kLot;
         scene.replace(scene.find("LENGTH"), 6, c.length);
+        scene.replace(scene.find("WIDTH"), 5, c.width);
         std::string errors;
         ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(scene), "lot", errors)) << errors;
         rt.run_frame(0.02f);
         EXPECT_FLOAT_EQ(rt.find("Spot")->get<ParkingLotFit>()->scale, c.scale);
-        // Distances from the spot grow; a parked car keeps its size, a kerb grows along.
-        EXPECT_FLOAT_EQ(rt.find("Lot/Car")->position().x, 10 + 3 * c.scale);
-        EXPECT_FLOAT_EQ(rt.find("Lot/Car")->get<engine::BoxCollider>()->size.z, 4);
+        // Distances from the spot grow; a parked car takes the vehicle's size, a cone keeps
+        // its own, a kerb grows along.
+        auto* car = rt.find("Lot/Car");
+        EXPECT_FLOAT_EQ(car->position().x, 10 + 3 * c.scale);
+        EXPECT_FLOAT_EQ(car->get<engine::BoxCollider>()->size.x, 2 * c.wider);
+        EXPECT_FLOAT_EQ(car->get<engine::BoxCollider>()->size.z, 4 * c.scale);
+        auto* cone = rt.find("Lot/Cone");
+        EXPECT_FLOAT_EQ(cone->position().z, 10 - 3 * c.scale);
+        EXPECT_FLOAT_EQ(cone->get<engine::BoxCollider>()->size.x, 0.5f);
         auto* kerb = rt.find("Lot/Kerb");
         EXPECT_FLOAT_EQ(kerb->position().z, 10 + 5 * c.scale);
         EXPECT_FLOAT_EQ(kerb->get<engine::BoxCollider>()->size.x, 8 * c.scale);

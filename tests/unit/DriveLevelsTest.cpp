@@ -188,6 +188,8 @@ class Driver {
         size_t near = 0;
         bool rolling = false;
         for (int f = 0; f < 8000; ++f) {
+            // The level froze the car: parked long enough on the way, or failed.
+            if (car_.get<engine::Rigidbody>()->isKinematic) return release(), true;
             Vec3 ra = rear_axle();
             // The nearest point, searched forward from the last one.
             for (size_t i = near; i < p.size() && i < near + 200; ++i)
