@@ -436,6 +436,80 @@ TEST(WindowClicks, EveryShownWidgetOfTheShippedScreensTakesAClickAtItsMiddle) {
 
 // The scene's night looks (a sky and black fog) darken the ground; the graphics quality
 // leaves out details (a lane's markings at low).
+// In a plane level, paused, failed or landed, every button shown takes a click at its middle
+// the way the window finds it, and the flight controls, pressed first, take none of them.
+TEST(WindowClicks, ThePlanePanelsButtonsTakeTheClickNotTheFlightControls) {
+    for (int level : {0, 5}) {
+        engine::Runtime rt;
+        rt.log().set_stream(nullptr);
+        rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+        rt.app().set_setting("data", CURBSIDE_SOURCE_DATA);
+        ASSERT_TRUE(rt.load_project());
+        engine::install_extensions(rt, engine::RunMode::Scenario);
+        rt.store().set_int("TruckLevelNumucak", 6);
+        rt.store().set_int("TruckLevelIDucak", level);
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_now("ucak", errors)) << errors;
+        rt.run_frame(1.f / 60);
+        const std::string ui = "Levels/Level" + std::to_string(level) + "/UI/";
+        auto* plane =
+            rt.find("Levels/Level" + std::to_string(level) + "/Plane")->get<PlaneController>();
+        auto* course =
+            rt.find("Levels/Level" + std::to_string(level) + "/Course")->get<PlaneCourse>();
+        ASSERT_TRUE(plane && course);
+
+        auto check = [&](const std::string& panel, int buttons) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", " + panel);
+            ASSERT_TRUE(rt.find(ui + panel)->active_in_hierarchy());
+            SDL_Surface* s =
+                SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+            {
+                frontend::Renderer view(r);
+                frontend::UiState state;
+                view.draw(rt, state, frontend::driving_controls(rt, view.canvas()));
+                int seen = 0;
+                for (const auto& n : view.nodes()) {
+                    if (!n.visible || !n.object->get<engine::Button>() ||
+                        n.object->path().rfind(ui + panel, 0) != 0)
+                        continue;
+                    const float x = n.rect.x + n.rect.w / 2, y = n.rect.y + n.rect.h / 2;
+                    frontend::TouchPad pad;
+                    EXPECT_FALSE(pad.press(rt, view.canvas(), x, y)) << n.object->path();
+                    engine::SceneObject* got = frontend::widget_at(view, x, y);
+                    EXPECT_EQ(got ? got->path() : "nothing", n.object->path());
+                    ++seen;
+                }
+                EXPECT_EQ(seen, buttons);
+            }
+            SDL_DestroyRenderer(r);
+            SDL_FreeSurface(s);
+        };
+
+        frontend::apply_event(rt, "click\t" + ui + "Hud/PauseButton");
+        rt.run_frame(1.f / 60);
+        check("Pause", 3);
+        frontend::apply_event(rt, "click\t" + ui + "Pause/Resume");
+        rt.run_frame(1.f / 60);
+        EXPECT_FALSE(rt.find(ui + "Pause")->active_in_hierarchy());
+
+        // Landed in the zone with every ring flown.
+        course->passed = static_cast<int>(course->rings.size());
+        plane->landings = 1;
+        plane->object().set_position(course->landingZone.get()->position());
+        rt.run_frame(1.f / 60);
+        check("Finish", 4);  // the bonus, next level or back to the menu, again, the menu
+
+        ASSERT_TRUE(rt.load_scene_now("ucak", errors)) << errors;
+        rt.run_frame(1.f / 60);
+        rt.find("Levels/Level" + std::to_string(level) + "/Plane")
+            ->get<PlaneController>()
+            ->Crash("into the test");
+        rt.run_frame(1.f / 60);
+        check("Failed", level == 5 ? 2 : 4);  // the last level offers no skip
+    }
+}
+
 TEST(WorldLooks, TheNightLooksAndTheQualityChangeWhatIsDrawn) {
     engine::Runtime rt;
     rt.log().set_stream(nullptr);
