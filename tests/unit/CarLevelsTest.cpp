@@ -1,7 +1,8 @@
 // The shipped car levels with every vehicle of the garage: the level's spawner places the
 // chosen vehicle at the start without touching anything, and the vehicle standing centred
 // in the spot, facing the spot's way, is parked, clear of the parked cars, kerbs and walls.
-// A spot or wall sized for one vehicle breaks the level for the others.
+// A spot or wall sized for one vehicle breaks the level for the others. Its "?" button shows
+// how to park there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/Extensions.hpp"
 #include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
 #include "garage/ColorLoader.hpp"
 #include "mission/ParkingLotFit.hpp"
 #include "mission/ParkingManager.hpp"
@@ -51,6 +53,13 @@ TEST_P(CarLevels, TheVehicleStartsCleanAndParksInEveryLevel) {
         auto* manager = rt.find(at + "/Manager")->get<ParkingManager>();
         ASSERT_NE(manager, nullptr);
         EXPECT_EQ(manager->CollisionCount, 0);
+        // "?" shows how to park in this level, and hides it again.
+        auto* help = rt.find(at + "/UI/Hud/HelpButton")->get<engine::Button>();
+        ASSERT_NE(help, nullptr);
+        help->click();
+        EXPECT_TRUE(rt.find(at + "/UI/Hint")->active_in_hierarchy());
+        help->click();
+        EXPECT_FALSE(rt.find(at + "/UI/Hint")->active_in_hierarchy());
 
         // Standing in the spot the way it must be parked: nose to the front sensor.
         engine::SceneObject* spot = rt.find(at + "/Spot");
