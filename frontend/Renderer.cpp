@@ -61,6 +61,17 @@ SDL_Color shade(SDL_Color c, float f) {
 
 SDL_Color with_alpha(SDL_Color c, Uint8 a) { return {c.r, c.g, c.b, a}; }
 
+// One see-through layer that covers as two do, the top one over the other.
+SDL_Color over(SDL_Color under, SDL_Color top) {
+    float a1 = under.a / 255.f, a2 = top.a / 255.f, a = 1 - (1 - a1) * (1 - a2);
+    if (a <= 0) return {0, 0, 0, 0};
+    auto mix = [&](Uint8 c1, Uint8 c2) {
+        return static_cast<Uint8>((c2 * a2 + c1 * a1 * (1 - a2)) / a + 0.5f);
+    };
+    return {mix(under.r, top.r), mix(under.g, top.g), mix(under.b, top.b),
+            static_cast<Uint8>(a * 255 + 0.5f)};
+}
+
 // A stable colour per name, for traffic that carries no paint of its own.
 SDL_Color name_colour(const std::string& s) {
     static constexpr SDL_Color palette[] = {
@@ -119,6 +130,7 @@ Renderer::Renderer(SDL_Renderer* r) : r_(r) {
 }
 
 Renderer::~Renderer() {
+    if (glow_) SDL_DestroyTexture(glow_);
     for (auto& [k, t] : texts_) SDL_DestroyTexture(t.tex);
     for (auto& [s, f] : fonts_) TTF_CloseFont(f);
 }
@@ -151,7 +163,25 @@ Renderer::TextTex& Renderer::text_texture(const std::string& s, int size, SDL_Co
     return texts_[key] = t;
 }
 
+void Renderer::blend_for(SDL_Color c) {
+    // Blending costs the software renderer dearly (a scratch picture per triangle); an opaque
+    // colour covers what is under it without.
+    SDL_BlendMode m = c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    if (m == blend_) return;
+    SDL_SetRenderDrawBlendMode(r_, m);
+    blend_ = m;
+}
+
+SDL_Color Renderer::washed(SDL_Color c) const {
+    if (wash_.a == 0) return c;
+    float a = wash_.a / 255.f;
+    auto mix = [a](Uint8 v, Uint8 w) { return static_cast<Uint8>(v * (1 - a) + w * a + 0.5f); };
+    return {mix(c.r, wash_.r), mix(c.g, wash_.g), mix(c.b, wash_.b), c.a};
+}
+
 void Renderer::fill(SDL_FRect r, SDL_Color c) {
+    c = washed(c);
+    blend_for(c);
     SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
     SDL_RenderFillRectF(r_, &r);
 }
@@ -163,41 +193,83 @@ void Renderer::frame(SDL_FRect r, SDL_Color c, float t) {
     fill({r.x + r.w - t, r.y, t, r.h}, c);
 }
 
-void Renderer::quad(const SDL_FPoint (&p)[4], SDL_Color c) {
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = {p[i], c, {0, 0}};
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r_, nullptr, v, 4, idx, 6);
+void Renderer::convex(std::span<const SDL_FPoint> p, SDL_Color c) {
+    constexpr int kMax = 24;
+    const int n = static_cast<int>(std::min<size_t>(p.size(), kMax));
+    if (n < 3) return;
+    c = washed(c);
+    blend_for(c);
+    if (c.a == 255) {
+        // A fan of triangles.
+        SDL_Vertex v[kMax];
+        int idx[(kMax - 2) * 3];
+        for (int i = 0; i < n; ++i) v[i] = {p[i], c, {0, 0}};
+        for (int i = 1; i + 1 < n; ++i) {
+            idx[(i - 1) * 3] = 0;
+            idx[(i - 1) * 3 + 1] = i;
+            idx[(i - 1) * 3 + 2] = i + 1;
+        }
+        SDL_RenderGeometry(r_, nullptr, v, n, idx, (n - 2) * 3);
+        return;
+    }
+    // See-through: one row of pixels at a time, between the edges the row's middle crosses
+    // (the software renderer blends a rectangle directly, a triangle through a scratch
+    // picture of its own).
+    float top = p[0].y, bottom = p[0].y;
+    for (int i = 1; i < n; ++i) top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
+    int y0 = std::max(0, static_cast<int>(std::ceil(top - 0.5f)));
+    int y1 = std::min(out_h_ - 1, static_cast<int>(std::floor(bottom - 0.5f)));
+    spans_.clear();
+    for (int y = y0; y <= y1; ++y) {
+        float yc = static_cast<float>(y) + 0.5f, left = 1e9f, right = -1e9f;
+        for (int i = 0; i < n; ++i) {
+            SDL_FPoint a = p[i], b = p[(i + 1) % n];
+            if ((a.y <= yc) == (b.y <= yc)) continue;
+            float x = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y);
+            left = std::min(left, x), right = std::max(right, x);
+        }
+        left = std::max(left, 0.f), right = std::min(right, static_cast<float>(out_w_));
+        if (right > left) spans_.push_back({left, static_cast<float>(y), right - left, 1});
+    }
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    if (!spans_.empty()) SDL_RenderFillRectsF(r_, spans_.data(), static_cast<int>(spans_.size()));
 }
+
+void Renderer::quad(const SDL_FPoint (&p)[4], SDL_Color c) { convex(p, c); }
 
 void Renderer::disc(SDL_FPoint c, float radius, SDL_Color col) {
     constexpr int n = 20;
-    SDL_Vertex v[n + 1];
-    int idx[n * 3];
-    v[0] = {c, col, {0, 0}};
+    SDL_FPoint p[n];
     for (int i = 0; i < n; ++i) {
         float a = static_cast<float>(i) * 6.2831853f / n;
-        v[i + 1] = {{c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, col, {0, 0}};
-        idx[i * 3] = 0;
-        idx[i * 3 + 1] = i + 1;
-        idx[i * 3 + 2] = (i + 1) % n + 1;
+        p[i] = {c.x + radius * std::cos(a), c.y + radius * std::sin(a)};
     }
-    SDL_RenderGeometry(r_, nullptr, v, n + 1, idx, n * 3);
+    convex(p, col);
 }
 
 void Renderer::glow(SDL_FPoint c, float radius, SDL_Color col) {
-    constexpr int n = 24;
-    SDL_Vertex v[n + 1];
-    int idx[n * 3];
-    v[0] = {c, col, {0, 0}};
-    for (int i = 0; i < n; ++i) {
-        float a = static_cast<float>(i) * 6.2831853f / n;
-        v[i + 1] = {{c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, {0, 0, 0, 0}, {0, 0}};
-        idx[i * 3] = 0;
-        idx[i * 3 + 1] = i + 1;
-        idx[i * 3 + 2] = (i + 1) % n + 1;
+    // A picture of the fall-off made once and stretched over each light: the software
+    // renderer blends a scaled picture far faster than shaded triangles.
+    constexpr int kSize = 64;
+    if (!glow_) {
+        glow_ =
+            SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSize, kSize);
+        if (!glow_) return;
+        std::vector<Uint32> px(kSize * kSize);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1;
+                float dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+                float f = std::max(0.f, 1 - std::sqrt(dx * dx + dy * dy));
+                auto v = static_cast<Uint32>(f * f * 255 + 0.5f);
+                px[static_cast<size_t>(y * kSize + x)] = 0xff000000u | v << 16 | v << 8 | v;
+            }
+        SDL_UpdateTexture(glow_, nullptr, px.data(), kSize * 4);
+        SDL_SetTextureBlendMode(glow_, SDL_BLENDMODE_ADD);
     }
-    SDL_RenderGeometry(r_, nullptr, v, n + 1, idx, n * 3);
+    SDL_SetTextureColorMod(glow_, col.r, col.g, col.b);
+    SDL_FRect dst{c.x - radius, c.y - radius, 2 * radius, 2 * radius};
+    SDL_RenderCopyF(r_, glow_, nullptr, &dst);
 }
 
 void Renderer::ring(SDL_FPoint c, float radius, float width, SDL_Color col) {
@@ -213,6 +285,7 @@ void Renderer::ring(SDL_FPoint c, float radius, float width, SDL_Color col) {
         const int q[6] = {i * 2, i * 2 + 1, j * 2 + 1, i * 2, j * 2 + 1, j * 2};
         std::copy(q, q + 6, idx + i * 6);
     }
+    blend_for(col);
     SDL_RenderGeometry(r_, nullptr, v, n * 2, idx, n * 6);
 }
 
@@ -246,21 +319,6 @@ void Renderer::world_poly(Vec3 c, Vec3 right, Vec3 fwd,
     for (const auto& [x, z] : pts)
         if (n < std::size(p)) p[n++] = world_to_screen(c + right * x + fwd * z);
     convex({p, n}, col);
-}
-
-void Renderer::convex(std::span<const SDL_FPoint> p, SDL_Color col) {
-    constexpr int kMax = 16;
-    const int n = static_cast<int>(std::min<size_t>(p.size(), kMax));
-    if (n < 3) return;
-    SDL_Vertex v[kMax];
-    int idx[(kMax - 2) * 3];
-    for (int i = 0; i < n; ++i) v[i] = {p[i], col, {0, 0}};
-    for (int i = 1; i + 1 < n; ++i) {
-        idx[(i - 1) * 3] = 0;
-        idx[(i - 1) * 3 + 1] = i;
-        idx[(i - 1) * 3 + 2] = i + 1;
-    }
-    SDL_RenderGeometry(r_, nullptr, v, n, idx, (n - 2) * 3);
 }
 
 void Renderer::hull(std::span<const SDL_FPoint> p, SDL_Color col) {
@@ -425,6 +483,14 @@ void Renderer::draw_world(engine::Runtime& rt) {
     bool flight = plane || !w.courses.empty();
     SDL_Color ground = ground_under_sky(rt.render(), city || flight ? kGrass : kLot);
     detail_ = detail_level(rt.app());
+    // The fog and, under a night sky, the night lie over the world up to the lamps' light.
+    // Folded into each colour as it is drawn, they cost nothing (a wash over the picture is a
+    // blend of every pixel, twice).
+    wash_ = fog_wash(rt.render());
+    if (const auto& sky = rt.render().skybox;
+        sky && sky->color.r + sky->color.g + sky->color.b < 0.6f)
+        wash_ = over(wash_, {8, 12, 40, 80});
+    ground = washed(ground);
     SDL_SetRenderDrawColor(r_, ground.r, ground.g, ground.b, 255);
     SDL_RenderClear(r_);
     if (flight) draw_fields();
@@ -455,8 +521,8 @@ void Renderer::draw_world(engine::Runtime& rt) {
         world_box(p + o->right() * 1.45f, o->right(), o->forward(), t, 5.8f, c);
         world_box(p + o->forward() * 2.9f, o->right(), o->forward(), 2.9f, t, c);
         world_box(p + o->forward() * -2.9f, o->right(), o->forward(), 2.9f, t, c);
-        text("P", {world_to_screen(p).x - ppm_, world_to_screen(p).y - ppm_, 2 * ppm_, 2 * ppm_}, c,
-             0, 1.6f * ppm_);
+        text("P", {world_to_screen(p).x - ppm_, world_to_screen(p).y - ppm_, 2 * ppm_, 2 * ppm_},
+             washed(c), 0, 1.6f * ppm_);
     }
 
     // Walls, cones, parked cars and towers.
@@ -505,21 +571,14 @@ void Renderer::draw_world(engine::Runtime& rt) {
         else
             draw_vehicle(*o);
     }
-    if (SDL_Color fog = fog_wash(rt.render()); fog.a > 0)
-        fill({0, 0, static_cast<float>(out_w_), static_cast<float>(out_h_)}, fog);
-    // Under a night sky the town darkens; its lit street lamps light the street round them
-    // again, adding their light to what lies there.
-    if (const auto& sky = rt.render().skybox;
-        sky && sky->color.r + sky->color.g + sky->color.b < 0.6f)
-        fill({0, 0, static_cast<float>(out_w_), static_cast<float>(out_h_)}, {8, 12, 40, 80});
+    // The lamps light the street again, adding their light to what lies there.
+    wash_ = {0, 0, 0, 0};
     if (detail_ >= 1) {
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_ADD);
         for (auto* o : w.lamps) {
             auto* l = o->get<engine::Light>();
             if (!l || !l->enabled() || !in_view(o->position(), o->position(), 10)) continue;
-            glow(world_to_screen(o->position()), 10 * ppm_, {96, 82, 44, 255});
+            glow(world_to_screen(o->position()), 11 * ppm_, {120, 102, 56, 255});
         }
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     }
 
     for (auto* o : w.walkers) draw_walker(*o);

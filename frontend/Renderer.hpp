@@ -116,17 +116,21 @@ class Renderer {
     void draw_ads(engine::Runtime& rt, UiState& ui);
 
     // Primitives in pixels.
+    // A colour under the wash that lies over the world drawn so far.
+    SDL_Color washed(SDL_Color c) const;
+    // Sets the blend mode drawing in that colour needs.
+    void blend_for(SDL_Color c);
     void fill(SDL_FRect r, SDL_Color c);
     void frame(SDL_FRect r, SDL_Color c, float t);
     void quad(const SDL_FPoint (&p)[4], SDL_Color c);
-    // A convex polygon, its points in order (up to 16).
+    // A convex polygon, its points in order (up to 24).
     void convex(std::span<const SDL_FPoint> p, SDL_Color c);
     // The convex hull of the points (up to 16), filled: a box's shadow is the hull of its
     // footprint and the footprint moved along the sun.
     void hull(std::span<const SDL_FPoint> p, SDL_Color c);
     void disc(SDL_FPoint c, float radius, SDL_Color col);
     // Light fading from its colour in the middle to nothing at the rim, added to what is
-    // drawn there while the additive blend mode is set.
+    // drawn there.
     void glow(SDL_FPoint c, float radius, SDL_Color col);
     // A circle's outline of that width.
     void ring(SDL_FPoint c, float radius, float width, SDL_Color col);
@@ -158,6 +162,10 @@ class Renderer {
     engine::Vec3 camera_;
     float ppm_ = 16;  // pixels per metre
     int detail_ = 2;  // the graphics quality's detail level (frontend/Looks.hpp)
+    SDL_BlendMode blend_ = SDL_BLENDMODE_BLEND;
+    SDL_Texture* glow_ = nullptr;   // a light's fall-off, for glow()
+    std::vector<SDL_FRect> spans_;  // scratch rows of a see-through polygon
+    SDL_Color wash_{0, 0, 0, 0};    // the fog and night over the world, while it is drawn
 };
 
 // A container with a rectangle of its own (a Layout smaller than the canvas) is drawn as a
