@@ -1,0 +1,220 @@
+// The town as the window draws it, offscreen with SDL's software renderer: a light head in the
+// colour its view lights, buildings and trees under the cars and walkers, a road's pavement
+// and stop line, street lamps lighting a night street. Small worlds of their own over the
+// shipped project's materials; not pixel-exact.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/Extensions.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+#include "frontend/Renderer.hpp"
+#include "traffic/ViewCarSemaphore.hpp"
+
+namespace {
+
+using engine::json;
+using engine::Vec3;
+
+constexpr int kW = 960, kH = 540;
+
+int brightness(SDL_Color c) { return c.r + c.g + c.b; }
+
+bool near(SDL_Color a, SDL_Color b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+// One drawing of the world alone, with the view's mapping from world points to its pixels.
+class Shot {
+  public:
+    explicit Shot(engine::Runtime& rt)
+        : s_(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888)) {
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s_);
+        {
+            frontend::Renderer view(r);
+            view.interface_on = false;
+            frontend::UiState ui;
+            view.draw(rt, ui, {});
+            SDL_RenderPresent(r);
+            origin_ = view.world_to_screen({});
+            ppm_ = view.world_to_screen({1, 0, 0}).x - origin_.x;
+        }
+        SDL_DestroyRenderer(r);
+    }
+    ~Shot() { SDL_FreeSurface(s_); }
+    Shot(const Shot&) = delete;
+    Shot& operator=(const Shot&) = delete;
+
+    SDL_Color at(Vec3 p) const {
+        SDL_FPoint q = to_screen(p);
+        return pixel(static_cast<int>(q.x), static_cast<int>(q.y));
+    }
+    SDL_Color pixel(int x, int y) const {
+        x = std::clamp(x, 0, kW - 1), y = std::clamp(y, 0, kH - 1);
+        Uint32 p = static_cast<Uint32*>(s_->pixels)[y * (s_->pitch / 4) + x];
+        SDL_Color c;
+        SDL_GetRGBA(p, s_->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    }
+    // Pixels within `radius` pixels of a world point that are near a colour.
+    int count_near(Vec3 p, int radius, SDL_Color c, int tolerance) const {
+        SDL_FPoint q = to_screen(p);
+        int n = 0;
+        for (int y = static_cast<int>(q.y) - radius; y <= static_cast<int>(q.y) + radius; ++y)
+            for (int x = static_cast<int>(q.x) - radius; x <= static_cast<int>(q.x) + radius; ++x)
+                if (near(pixel(x, y), c, tolerance)) ++n;
+        return n;
+    }
+
+  private:
+    // Top-down, x to the right and z up the picture.
+    SDL_FPoint to_screen(Vec3 p) const { return {origin_.x + p.x * ppm_, origin_.y - p.z * ppm_}; }
+
+    SDL_Surface* s_;
+    SDL_FPoint origin_{};
+    float ppm_ = 1;
+};
+
+class Town : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rt.log().set_stream(nullptr);
+        rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+        rt.app().set_setting("data", CURBSIDE_SOURCE_DATA);
+        ASSERT_TRUE(rt.load_project());
+        engine::install_extensions(rt, engine::RunMode::Game);
+    }
+    void load(json objects) {
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_json_now(json{{"objects", std::move(objects)}}, "t", errors))
+            << errors;
+        rt.run_frame(1.f / 60);
+    }
+    engine::Runtime rt;
+};
+
+json piece(const std::string& name, const std::string& material, Vec3 at, Vec3 size) {
+    return {{"name", name},
+            {"position", {at.x, at.y, at.z}},
+            {"scale", {size.x, size.y, size.z}},
+            {"components", json::array({{{"type", "MeshRenderer"}, {"materials", {material}}}})}};
+}
+
+TEST_F(Town, ALightHeadShowsTheColourItsViewLights) {
+    auto lamp = [](const std::string& name) {
+        return json{{"name", name},
+                    {"components",
+                     json::array({{{"type", "MeshRenderer"},
+                                   {"materials", {"TrafficLightBody", "TrafficLampGlass"}}}})}};
+    };
+    load(json::array({{{"name", "Light"},
+                       {"components", json::array({{{"type", "ViewCarSemaphore"},
+                                                    {"mshG", "Light/Green"},
+                                                    {"mshR", "Light/Red"},
+                                                    {"mshY", "Light/Yellow"},
+                                                    {"mshA", "Light/Arrow"}}})},
+                       {"children", json::array({lamp("Green"), lamp("Red"), lamp("Yellow"),
+                                                 lamp("Arrow")})}}}));
+    auto* view = rt.find("Light")->get<ViewCarSemaphore>();
+    ASSERT_TRUE(view);
+    struct Case {
+        const char* lit;
+        std::function<void(bool)> change;
+    };
+    const SDL_Color red{235, 40, 35, 255}, yellow{245, 200, 30, 255}, green{40, 220, 80, 255};
+    const std::vector<std::pair<Case, SDL_Color>> cases = {
+        {{"red", [&](bool on) { view->ChangeRed(on); }}, red},
+        {{"yellow", [&](bool on) { view->ChangeYellow(on); }}, yellow},
+        {{"green", [&](bool on) { view->ChangeGreen(on); }}, green},
+    };
+    for (const auto& [lit, colour] : cases) {
+        SCOPED_TRACE(lit.lit);
+        for (const auto& [other, unused] : cases) other.change(false);
+        view->ChangeArrow(false);
+        lit.change(true);
+        Shot shot(rt);
+        for (SDL_Color c : {red, yellow, green}) {
+            int n = shot.count_near(view->object().position(), 40, c, 30);
+            if (near(c, colour, 0))
+                EXPECT_GT(n, 10);
+            else
+                EXPECT_EQ(n, 0);
+        }
+    }
+}
+
+TEST_F(Town, BuildingsAndTreesLieUnderTheCarsAndWalkers) {
+    load(json::array(
+        {piece("House", "RoofSlate", {0, 0, 0}, {16, 12, 16}),
+         piece("Tree", "TreeOak", {14, 0, 0}, {6, 7, 6}),
+         {{"name", "Car"},
+          {"tag", "Player"},
+          {"position", {0, 0, 0}},
+          {"components", json::array({{{"type", "BoxCollider"}, {"size", {2, 1.5, 4}}}})},
+          {"children",
+           json::array({{{"name", "Body"},
+                         {"components", json::array({{{"type", "MeshRenderer"},
+                                                      {"materials", {"Vehicle1Body"}}}})}}})}},
+         {{"name", "Walker"},
+          {"position", {14, 0, 0}},
+          {"components", json::array({{{"type", "StandingPeopleController"}}})}}}));
+    Shot with(rt);
+    rt.find("House")->set_active(false);
+    rt.find("Tree")->set_active(false);
+    Shot without(rt);
+    // The car and the walker look the same over the building and the tree as over the
+    // ground; the roof and the crown show beside them.
+    for (Vec3 p : {Vec3{0, 0, 0}, Vec3{0.3f, 0, 1}, Vec3{14, 0, 0}})
+        EXPECT_TRUE(near(with.at(p), without.at(p), 0)) << p.x << " " << p.z;
+    for (Vec3 p : {Vec3{-5, 0, 5}, Vec3{15.5f, 0, 1.5f}})
+        EXPECT_FALSE(near(with.at(p), without.at(p), 6)) << p.x << " " << p.z;
+}
+
+TEST_F(Town, ARoadHasAPavementBesideItAndAStopLineWhereItsCarsWait) {
+    load(
+        json::array({{{"name", "Lane"},
+                      {"components", json::array({{{"type", "TrafficLane"},
+                                                   {"loop", false},
+                                                   {"points", {{0, 0, -60}, {0, 0, 0}, {0, 0, 60}}},
+                                                   {"stops", {1}}}})}}}));
+    Shot shot(rt);
+    const SDL_Color asphalt = shot.at({1.5f, 0, 12}), ground = shot.at({30, 0, 12});
+    // At the stop, across the lane from the road's middle to the kerb: the line.
+    for (float x : {-2.f, 0.f, 1.5f, 2.5f})
+        EXPECT_GT(brightness(shot.at({x, 0, 0})), brightness(asphalt) + 300) << x;
+    // Beyond the kerb a pavement, lighter than both the road and the ground, on both sides.
+    for (float x : {-7.5f, 7.5f}) {
+        SDL_Color pavement = shot.at({x, 0, 12});
+        EXPECT_GT(brightness(pavement), brightness(asphalt) + 150) << x;
+        EXPECT_GT(brightness(pavement), brightness(ground) + 150) << x;
+    }
+}
+
+TEST_F(Town, UnderANightSkyTheStreetIsDarkAndLitLampsLightItAgain) {
+    load(json::array(
+        {{{"name", "Lane"},
+          {"components", json::array({{{"type", "TrafficLane"},
+                                       {"loop", false},
+                                       {"points", {{0, 0, -60}, {0, 0, 60}}}}})}},
+         {{"name", "Lamp"},
+          {"position", {6, 6, 0}},
+          {"components", json::array({{{"type", "Light"}}, {{"type", "EnableLights"}}})}}}));
+    auto* light = rt.find("Lamp")->get<engine::Light>();
+    const Vec3 street{3, 0, 1}, far_away{-1.5f, 0, 40};
+    light->set_enabled(false);
+    Shot day(rt);
+    rt.render().skybox = rt.assets().material("NightSky");
+    Shot dark(rt);
+    light->set_enabled(true);
+    Shot lit(rt);
+    EXPECT_LT(brightness(dark.at(street)), brightness(day.at(street)));
+    EXPECT_GT(brightness(lit.at(street)), brightness(dark.at(street)) + 40);
+    // Far from the lamp the night stays as dark.
+    EXPECT_TRUE(near(lit.at(far_away), dark.at(far_away), 2));
+}
+
+}  // namespace
