@@ -1202,7 +1202,9 @@ void Renderer::draw_walker(const SceneObject& o) {
     if (auto* a = o.get<engine::Animator>(); a && a->state.find("all") != std::string::npos)
         fallen = true;
     SDL_FPoint s = world_to_screen(o.position());
-    float r = 0.6f * ppm_;  // a little larger than life, to be seen from above
+    // Larger than life, so a walker shows among the cars and the town's roofs.
+    constexpr float kLarger = 1.4f;
+    float r = 0.6f * kLarger * ppm_;
     constexpr SDL_Color kSkin{240, 200, 170, 255}, kHair{70, 45, 30, 255};
     if (fallen) {
         line({s.x - r * 1.8f, s.y}, {s.x + r * 1.8f, s.y}, r * 1.1f, {200, 40, 40, 255});
@@ -1214,6 +1216,7 @@ void Renderer::draw_walker(const SceneObject& o) {
                                     : SDL_Color{170, 120, 220, 255};
     Vec3 p = o.position(), rt = o.right(), fw = o.forward();
     rt.y = fw.y = 0;
+    rt = rt * kLarger, fw = fw * kLarger;  // world_box and world_poly measure along these
     if (state != "idle") {
         // A stride: one foot ahead, one behind.
         float stride = state == "run" ? 0.55f : 0.35f;
