@@ -134,7 +134,6 @@ class Pen {
         line_to({x, 0, z - std::min(run, (z - from) * 0.6f)});
         line_to({x, 0, z});
     }
-    Vec3 at() const { return at_; }
     std::vector<Stretch> route;
 
   private:
@@ -175,6 +174,8 @@ class Driver {
     float heading() const { return std::atan2(car_.forward().x, car_.forward().z); }
     // The tightest circle (at the rear axle) the vehicle turns at `v` m/s.
     float radius(float v) const { return wheelbase_ / std::tan(sdk::steer_limit(vc_.spec(), v)); }
+    // What the car ran into, and where it was then.
+    const std::string& hits() const { return hits_; }
     std::string where() const {
         Vec3 c = centre();
         return " (at " + std::to_string(c.x) + ", " + std::to_string(c.z) + ", heading " +
@@ -291,10 +292,6 @@ class Driver {
     const engine::SceneObject& obstacles_;
     std::map<const engine::SceneObject*, bool> hit_;
     std::string hits_;
-
-  public:
-    // What the car ran into, and where it was then.
-    const std::string& hits() const { return hits_; }
 };
 
 // A level's route for the rear axle, ending in line with the spot's axis with the car's
