@@ -393,6 +393,16 @@ TEST(WindowClicks, WhatIsInFrontTakesTheClick) {
 
 // Every widget a shipped screen shows can be pressed where it is drawn: nothing of another
 // canvas or template lies over it.
+// The shipped project in a runtime of the scenarios' doubles, quiet; no scene loaded yet.
+bool shipped(engine::Runtime& rt) {
+    rt.log().set_stream(nullptr);
+    rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+    rt.app().set_setting("data", CURBSIDE_SOURCE_DATA);
+    if (!rt.load_project()) return false;
+    engine::install_extensions(rt, engine::RunMode::Scenario);
+    return true;
+}
+
 TEST(WindowClicks, EveryShownWidgetOfTheShippedScreensTakesAClickAtItsMiddle) {
     struct Case {
         const char* scene;
@@ -403,11 +413,7 @@ TEST(WindowClicks, EveryShownWidgetOfTheShippedScreensTakesAClickAtItsMiddle) {
           Case{"oyun", false}, Case{"sehir", false}, Case{"Shop", false}, Case{"Garage", false}}) {
         SCOPED_TRACE(std::string(c.scene) + (c.profile ? " with a profile" : ""));
         engine::Runtime rt;
-        rt.log().set_stream(nullptr);
-        rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
-        rt.app().set_setting("data", CURBSIDE_SOURCE_DATA);
-        ASSERT_TRUE(rt.load_project());
-        engine::install_extensions(rt, engine::RunMode::Scenario);
+        ASSERT_TRUE(shipped(rt));
         if (c.profile) rt.store().set_int("giris", 1);
         std::string errors;
         ASSERT_TRUE(rt.load_scene_now(c.scene, errors)) << errors;
@@ -434,18 +440,12 @@ TEST(WindowClicks, EveryShownWidgetOfTheShippedScreensTakesAClickAtItsMiddle) {
     }
 }
 
-// The scene's night looks (a sky and black fog) darken the ground; the graphics quality
-// leaves out details (a lane's markings at low).
 // In a plane level, paused, failed or landed, every button shown takes a click at its middle
 // the way the window finds it, and the flight controls, pressed first, take none of them.
 TEST(WindowClicks, ThePlanePanelsButtonsTakeTheClickNotTheFlightControls) {
     for (int level : {0, 5}) {
         engine::Runtime rt;
-        rt.log().set_stream(nullptr);
-        rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
-        rt.app().set_setting("data", CURBSIDE_SOURCE_DATA);
-        ASSERT_TRUE(rt.load_project());
-        engine::install_extensions(rt, engine::RunMode::Scenario);
+        ASSERT_TRUE(shipped(rt));
         rt.store().set_int("TruckLevelNumucak", 6);
         rt.store().set_int("TruckLevelIDucak", level);
         std::string errors;
@@ -510,6 +510,8 @@ TEST(WindowClicks, ThePlanePanelsButtonsTakeTheClickNotTheFlightControls) {
     }
 }
 
+// The scene's night looks (a sky and black fog) darken the ground; the graphics quality
+// leaves out details (a lane's markings at low).
 TEST(WorldLooks, TheNightLooksAndTheQualityChangeWhatIsDrawn) {
     engine::Runtime rt;
     rt.log().set_stream(nullptr);
