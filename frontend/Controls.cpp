@@ -101,6 +101,13 @@ bool TouchPad::press(engine::Runtime& rt, engine::UiRect canvas, float x, float 
         if (!c.rect.contains(x, y)) continue;
         held_ = c;
         holding_ = true;
+        grab_ = 0;
+        if (c.kind == ControlBox::Lever) {
+            // Taken by its handle, the lever does not jump: it moves as far as the pointer.
+            float handle = c.rect.w / 2;
+            float centre = c.rect.y + c.rect.h - handle / 2 - c.y * (c.rect.h - handle);
+            if (std::abs(y - centre) <= handle / 2) grab_ = y - centre;
+        }
         if (c.name == "Gas") state_.gas = true;
         if (c.name == "Brake") state_.brake = true;
         if (c.name == "Left") state_.left = true;
@@ -129,7 +136,7 @@ void TouchPad::apply(float x, float y) {
     if (held_.kind == ControlBox::Lever) {
         // The handle's middle travels from idle at the bottom to full power at the top.
         float handle = r.w / 2;
-        lever_ = std::clamp((r.y + r.h - handle / 2 - y) / (r.h - handle), 0.f, 1.f);
+        lever_ = std::clamp((r.y + r.h - handle / 2 - (y - grab_)) / (r.h - handle), 0.f, 1.f);
     }
 }
 

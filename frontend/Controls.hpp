@@ -53,6 +53,7 @@ class TouchPad {
     float lever_ = -1;                     // a lever setting not handed out yet
     ControlBox held_;
     bool holding_ = false;
+    float grab_ = 0;  // how far from the lever handle's middle the pointer took it
 };
 
 // One recorded line for a state ("touch\t...", "flight\t..."), and its reading.

@@ -614,6 +614,55 @@ TEST_F(Screen, TheFlightControlsStayClearOfThePlaneInterfaceAndTheBanner) {
     }
 }
 
+// The throttle lever by pointer: a press on its track puts the throttle there, a press on the
+// handle takes it where it is (wherever on the handle) and a drag moves it as far as the
+// pointer went; the plane's throttle follows on the next frame.
+TEST_F(Screen, TheThrottleLeverJumpsToThePressedTrackAndMovesFromItsTakenHandle) {
+    open("ucak", 2);
+    auto* plane = rt.find("Levels/Level0/Plane")->get<PlaneController>();
+    ASSERT_TRUE(plane);
+    const engine::UiRect cv = engine::canvas_rect(kW, kH);
+    frontend::TouchPad pad;
+    auto lever = [&] {
+        for (const auto& c : frontend::driving_controls(rt, cv))
+            if (c.name == "Throttle") return c;
+        ADD_FAILURE() << "no throttle lever shown";
+        return frontend::ControlBox{};
+    };
+    const frontend::ControlBox box = lever();
+    const float handle = box.rect.w / 2, travel = box.rect.h - handle;
+    // The height of a setting's handle middle.
+    auto at = [&](float setting) {
+        return box.rect.y + box.rect.h - handle / 2 - setting * travel;
+    };
+    const float x = box.rect.x + box.rect.w / 2;
+    auto hand_over = [&] {
+        for (const auto& e : pad.changes()) frontend::apply_event(rt, e);
+        run(1);
+        return plane->state().throttle;
+    };
+
+    ASSERT_TRUE(pad.press(rt, cv, x, at(0.75f)));  // on the track, the handle at idle
+    EXPECT_NEAR(hand_over(), 0.75f, 1e-4f);
+    pad.release();
+    EXPECT_NEAR(lever().y, 0.75f, 1e-4f);
+
+    ASSERT_TRUE(pad.press(rt, cv, x, at(0.75f) - handle * 0.4f));  // near the handle's top
+    EXPECT_NEAR(hand_over(), 0.75f, 1e-4f);
+    pad.drag(x, at(0.75f) - handle * 0.4f + travel * 0.5f);  // half the travel down
+    EXPECT_NEAR(hand_over(), 0.25f, 1e-4f);
+    pad.drag(x, box.rect.y - 500);  // far above: full, no further
+    EXPECT_NEAR(hand_over(), 1, 1e-4f);
+    pad.release();
+
+    ASSERT_TRUE(pad.press(rt, cv, x, at(0.1f)));  // on the track below the handle
+    EXPECT_NEAR(hand_over(), 0.1f, 1e-4f);
+    pad.release();
+    EXPECT_TRUE(pad.changes().empty());  // let go, nothing more to hand over
+    run(10);
+    EXPECT_NEAR(plane->state().throttle, 0.1f, 1e-4f);  // and the throttle stays
+}
+
 // A recorded flight line sets the stick as it is, and the lever only when the line moves it:
 // a stick line after a lever setting the plane has not taken up yet leaves the setting.
 TEST(Recording, AFlightLineSetsTheStickAndTheLeverOnlyWhenItMovesIt) {
