@@ -12,6 +12,7 @@
 #include "engine/Widgets.hpp"
 #include "frontend/Looks.hpp"
 #include "frontend/ScopeView.hpp"
+#include "mission/ParkingLotFit.hpp"
 #include "mission/PlaneCourse.hpp"
 #include "mission/SniperScope.hpp"
 #include "sdk/AdNetwork.hpp"
@@ -511,16 +512,26 @@ void Renderer::draw_world(engine::Runtime& rt) {
     for (auto* o : w.buildings) draw_building(*o);
     for (auto* o : w.helicopters) draw_helicopter(*o);
 
-    // Parking spots in their marker's colour.
+    // Parking spots in their marker's colour, as long and wide as the vehicle they are fitted
+    // to where the level fits its lot to the vehicle.
     for (auto* o : w.spots) {
         SDL_Color c = rgba(mesh(*o)->materials[0]->color);
-        Vec3 p = o->position();
-        world_box(p, o->right(), o->forward(), 2.9f, 5.8f, with_alpha(c, 90));
+        Vec3 p = o->position(), rt = o->right(), fw = o->forward();
+        float wd = 2.9f, ln = 5.8f;
+        auto* fit = comp<ParkingLotFit>(*o, "ParkingLotFit");
+        if (!fit && o->parent()) fit = comp<ParkingLotFit>(*o->parent(), "ParkingLotFit");
+        if (fit && fit->scale > 1) {
+            ln *= fit->scale;
+            auto* body = player ? player->get<engine::BoxCollider>() : nullptr;
+            if (body && fit->referenceWidth > 0)
+                wd *= std::max(1.f, body->size.x / fit->referenceWidth);
+        }
+        world_box(p, rt, fw, wd, ln, with_alpha(c, 90));
         float t = 0.22f;
-        world_box(p + o->right() * (-1.45f), o->right(), o->forward(), t, 5.8f, c);
-        world_box(p + o->right() * 1.45f, o->right(), o->forward(), t, 5.8f, c);
-        world_box(p + o->forward() * 2.9f, o->right(), o->forward(), 2.9f, t, c);
-        world_box(p + o->forward() * -2.9f, o->right(), o->forward(), 2.9f, t, c);
+        for (float side : {-1.f, 1.f}) {
+            world_box(p + rt * (side * wd / 2), rt, fw, t, ln, c);
+            world_box(p + fw * (side * ln / 2), rt, fw, wd, t, c);
+        }
         text("P", {world_to_screen(p).x - ppm_, world_to_screen(p).y - ppm_, 2 * ppm_, 2 * ppm_},
              washed(c), 0, 1.6f * ppm_);
     }

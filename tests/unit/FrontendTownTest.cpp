@@ -12,6 +12,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "frontend/Renderer.hpp"
+#include "mission/ParkingLotFit.hpp"
 #include "traffic/ViewCarSemaphore.hpp"
 
 namespace {
@@ -215,6 +216,37 @@ TEST_F(Town, UnderANightSkyTheStreetIsDarkAndLitLampsLightItAgain) {
     EXPECT_GT(brightness(lit.at(street)), brightness(dark.at(street)) + 40);
     // Far from the lamp the night stays as dark.
     EXPECT_TRUE(near(lit.at(far_away), dark.at(far_away), 2));
+}
+
+}  // namespace
+
+namespace {
+
+// A lot fitted to a longer vehicle shows its bay as long as that vehicle's, not a car's.
+TEST_F(Town, AParkingMarkerTakesTheSizeOfTheLotFittedToTheVehicle) {
+    load(json::array(
+        {{{"name", "Truck"},
+          {"tag", "Player"},
+          {"position", {-6, 0, 0}},
+          {"components", json::array({{{"type", "BoxCollider"}, {"size", {2.7, 3, 8.4}}}})}},
+         {{"name", "Spot"},
+          {"components", json::array({{{"type", "MeshRenderer"}, {"materials", {"ParkSpot"}}},
+                                      {{"type", "ParkingLotFit"}}})}}}));
+    auto* fit = rt.find("Spot")->get<ParkingLotFit>();
+    ASSERT_TRUE(fit);
+    const SDL_Color white{255, 255, 255, 255};
+    for (float scale : {1.f, 2.f}) {
+        SCOPED_TRACE(scale);
+        fit->scale = scale;
+        Shot shot(rt);
+        // The bay's far ends and sides.
+        float end = 2.9f * scale, side = scale > 1 ? 1.45f * 2.7f / 1.8f : 1.45f;
+        EXPECT_TRUE(near(shot.at({0.5f, 0, end}), white, 40));
+        EXPECT_TRUE(near(shot.at({side, 0, 1}), white, 40));
+        if (scale > 1) {
+            EXPECT_FALSE(near(shot.at({0.5f, 0, 2.9f}), white, 40));
+        }
+    }
 }
 
 }  // namespace
