@@ -372,6 +372,7 @@ struct Session {
     bool pointer_moved = false;
     engine::UiRect screen_sent;
     bool closed = false;
+    bool background = false;  // the window lost the focus
     bool screenshot = false;
 
     // Objects the interface state points at may have gone with their scene, or be hidden:
@@ -389,6 +390,9 @@ struct Session {
 
     void event(const std::string& e) {
         apply_event(rt, e);
+        // Away from the window the game falls silent until the player comes back.
+        if (e == "app\tbackground") background = true;
+        if (e == "app\tforeground") background = false;
         if (record.is_open()) record << e << '\n';
     }
     std::string path(SceneObject* o) { return o->path(); }
@@ -687,6 +691,7 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
         played += dt;
         track_ad(rt, s.ui, dt);
         s.ui.caret_clock += dt;
+        audio.set_background(s.background);
         audio.update(rt);
         SDL_SetRenderDrawColor(s.ren, 0, 0, 0, 255);
         SDL_RenderClear(s.ren);

@@ -788,10 +788,11 @@ TEST(Sound, SourcesPlayThroughTheMixAtTheListenerVolume) {
     auto* src = rt.find("Car")->get<engine::AudioSource>();
     frontend::Audio audio;
     std::vector<float> buf(2048);
+    // Past the first 32 ms, where a new volume glides in.
     auto loudness = [&] {
         audio.mix(buf.data(), static_cast<int>(buf.size()));
         float peak = 0;
-        for (float v : buf) peak = std::max(peak, std::abs(v));
+        for (size_t i = 705; i < buf.size(); ++i) peak = std::max(peak, std::abs(buf[i]));
         return peak;
     };
     audio.update(rt);
