@@ -377,7 +377,7 @@ void Audio::drive(engine::Runtime& rt) {
         // A collision anywhere stops the car harder than any brake can (about 3 g and up).
         const float drop = std::fabs(lastSpeed_) - std::fabs(speed);
         if (car == lastCar_ && time.delta > 0 && drop > 4 && drop / time.delta > 100)
-            heard(std::clamp(drop / 40, 0.3f, 1.f));
+            heard(std::clamp(drop / 50, 0.3f, 0.8f));
         lastSpeed_ = speed;
     } else {
         for (auto c : {Channel::Engine, Channel::Tyres, Channel::Reverse})
