@@ -15,6 +15,13 @@ bool WalkPath::is_crossing(int from, int to) const {
     return std::find(crossings.begin(), crossings.end(), first) != crossings.end();
 }
 
+void WalkPath::refresh_places(std::int64_t frame) {
+    if (frame == places_frame_ && frame >= 0) return;
+    places_frame_ = frame;
+    for (std::size_t i = 0; i < walkers_.size(); ++i)
+        places_[i].position = walkers_[i]->object().position();
+}
+
 void WalkPath::describe(engine::Schema<WalkPath>& s) {
     s.field("points", &WalkPath::points)
         .field("crossings", &WalkPath::crossings)
@@ -62,9 +69,25 @@ void PedestrianWalker::on_destroy() { join(nullptr); }
 void PedestrianWalker::join(WalkPath* path) {
     WalkPath* current = joined_.get();
     if (current == path) return;
-    if (current) std::erase(current->walkers_, this);
+    if (current) {
+        // In order: the walkers after it move up one place.
+        current->walkers_.erase(current->walkers_.begin() + place_);
+        current->places_.erase(current->places_.begin() + place_);
+        for (std::size_t i = place_; i < current->walkers_.size(); ++i)
+            current->walkers_[i]->place_ = static_cast<int>(i);
+    }
     joined_ = path ? engine::Ref<WalkPath>(path) : engine::Ref<WalkPath>();
-    if (path) path->walkers_.push_back(this);
+    place_ = -1;
+    if (!path) return;
+    place_ = static_cast<int>(path->walkers_.size());
+    path->walkers_.push_back(this);
+    path->places_.push_back({object().position(), heading_});
+}
+
+void PedestrianWalker::move_to(WalkPath& path, engine::Vec3 position) {
+    object().set_position(position);
+    // Where the object says it is now (a parent may round what was asked).
+    path.places_[place_].position = object().position();
 }
 
 engine::Vec3 PedestrianWalker::target_point(const WalkPath& path) const {
@@ -83,17 +106,20 @@ engine::Vec3 PedestrianWalker::target_point(const WalkPath& path) const {
     return target + right * kKeepRight;
 }
 
-bool PedestrianWalker::someone_close_ahead(const WalkPath& path, engine::Vec3 heading) const {
-    engine::Vec3 here = object().position();
-    for (const PedestrianWalker* other : path.walkers()) {
-        if (other == this) continue;
-        if (engine::dot(other->heading(), heading) <= 0) continue;  // coming the other way
-        engine::Vec3 rel = other->object().position() - here;
+bool PedestrianWalker::someone_close_ahead(const WalkPath& path, engine::Vec3 here,
+                                           engine::Vec3 heading) const {
+    const auto& places = path.places_;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (static_cast<int>(i) == place_) continue;
+        const WalkPath::Place& other = places[i];
+        if (engine::dot(other.heading, heading) <= 0) continue;  // coming the other way
+        engine::Vec3 rel = other.position - here;
         rel.y = 0;
         float ahead = engine::dot(rel, heading);
         if (ahead <= 0 || ahead >= kSpacing) continue;
         // Whether it walks at all last: most walkers on the path are nowhere near.
-        if ((rel - heading * ahead).length() < kKeepRight && other->is_active_and_enabled())
+        if ((rel - heading * ahead).length() < kKeepRight &&
+            path.walkers_[i]->is_active_and_enabled())
             return true;
     }
     return false;
@@ -142,6 +168,7 @@ void PedestrianWalker::on_frame() {
     }
     pointIndex = std::clamp(pointIndex, 0, path->size() - 1);
     join(path);
+    path->refresh_places(time().frame);
     if (waitingAtCurb) {
         if (!at_curb_may_go()) {
             currentSpeed = 0;
@@ -151,12 +178,16 @@ void PedestrianWalker::on_frame() {
         waitingAtCurb = false;
     }
     engine::Vec3 here = object().position();
+    path->places_[place_].position = here;
     engine::Vec3 target = target_point(*path);
     target.y = here.y;
     engine::Vec3 to = target - here;
     float d = to.length();
-    if (d > 1e-4f) heading_ = to * (1 / d);
-    if (someone_close_ahead(*path, heading_)) {
+    if (d > 1e-4f) {
+        heading_ = to * (1 / d);
+        path->places_[place_].heading = heading_;
+    }
+    if (someone_close_ahead(*path, here, heading_)) {
         currentSpeed = 0;
         set_state(sdk::kIdle);
         return;
@@ -166,10 +197,10 @@ void PedestrianWalker::on_frame() {
     set_state(running ? sdk::kRun : sdk::kWalk);
     float step = currentSpeed * time().delta;
     if (step >= d) {
-        object().set_position(target);
+        move_to(*path, target);
         advance_target();
     } else {
-        object().set_position(here + to * (step / d));
+        move_to(*path, here + to * (step / d));
     }
 }
 

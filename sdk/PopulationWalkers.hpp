@@ -1,6 +1,7 @@
 // Pedestrians of the population package: walk paths, the walkers that follow them, standing
 // crowds and the spawn points that create replacement walkers.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -37,7 +38,19 @@ class WalkPath : public engine::Component {
 
   private:
     friend class PedestrianWalker;
+    // Where each walker on the path stands and which way it walks, beside walkers_ (same
+    // order), so that a walker looking for the one ahead reads this small list instead of
+    // every other walker and its object. The positions are read again from the walkers'
+    // objects once a frame, when the first of them steps (something else may have moved
+    // one since); a walker writes its own entry whenever it moves or turns.
+    struct Place {
+        engine::Vec3 position;
+        engine::Vec3 heading;
+    };
+    void refresh_places(std::int64_t frame);
     std::vector<PedestrianWalker*> walkers_;
+    std::vector<Place> places_;
+    std::int64_t places_frame_ = -1;
 };
 
 // A walker following a walk path. It stands idle before a crossing while the nearest
@@ -84,10 +97,14 @@ class PedestrianWalker : public engine::Component {
     // The path point it walks towards, moved kKeepRight to the right of the segment to it.
     engine::Vec3 target_point(const WalkPath& path) const;
     // Whether a walker going its way stands less than kSpacing ahead of it on its path.
-    bool someone_close_ahead(const WalkPath& path, engine::Vec3 heading) const;
+    bool someone_close_ahead(const WalkPath& path, engine::Vec3 here,
+                             engine::Vec3 heading) const;
     void join(WalkPath* path);
+    // Moves its object and its entry in the path's places.
+    void move_to(WalkPath& path, engine::Vec3 position);
     sdk::Population& population();
     engine::Ref<WalkPath> joined_;
+    int place_ = -1;  // its index in the joined path's walkers_ and places_
     engine::Vec3 heading_;
     sdk::Population* population_ = nullptr;
     // The side that governed the crossing when last looked for from here: a walker waits at

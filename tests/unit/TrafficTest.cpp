@@ -1401,6 +1401,42 @@ TEST_F(Walkers, TwoGoingTheSameWayWaitAtTheCurbOneBehindTheOther) {
     EXPECT_EQ(sdk::Population::of(w.rt).crossings, 2);
 }
 
+// A walker put elsewhere between two frames is seen where it stands now by the walkers that
+// step before it in the next frame.
+TEST_F(Walkers, AWalkerMovedBetweenFramesIsSeenWhereItNowStands) {
+    load({{"type", "WalkPath"}, {"points", {{-20, 0, 0}, {20, 0, 0}}}},
+         json::array({walker("First", {-10, 0, 0}, 1, 1), walker("Second", {-15, 0, 0}, 1, 1)}));
+    for (int i = 0; i < 5; ++i) w.rt.run_frame(kDt);
+    engine::SceneObject* first = w.rt.find("First");
+    ASSERT_GT(w.get<PedestrianWalker>("First")->currentSpeed, 0);
+    w.rt.find("Second")->set_position(first->position() + engine::Vec3{0.6f, 0, 0});
+    float x = first->position().x;
+    w.rt.run_frame(kDt);
+    EXPECT_EQ(w.get<PedestrianWalker>("First")->currentSpeed, 0) << "it walked into the other";
+    EXPECT_EQ(first->position().x, x);
+}
+
+// Walkers leaving a path, the first of them included, leave the others queueing as before.
+TEST_F(Walkers, TheOthersStillQueueAfterWalkersLeaveThePath) {
+    load({{"type", "WalkPath"},
+          {"points", {{-20, 0, 0}, {-7, 0, 0}, {7, 0, 0}, {20, 0, 0}}},
+          {"crossings", {1}}},
+         json::array({walker("Lead", {-12, 0, 0}, 1, 1), walker("Gone", {-13, 0, 0}, 1, 1),
+                      walker("First", {-15, 0, 0}, 1, 1), walker("Second", {-19, 0, 0}, 1, 1)}));
+    for (int i = 0; i < 5; ++i) w.rt.run_frame(kDt);
+    w.get<PedestrianWalker>("Lead")->set_enabled(false);
+    w.rt.destroy(w.rt.find("Gone"));
+    float closest = 1e9f;
+    for (int i = 0; i < frames(12); ++i) {
+        w.rt.run_frame(kDt);
+        closest = std::min(closest, apart("First", "Second"));
+    }
+    ASSERT_EQ(w.get<WalkPath>("Path")->walkers().size(), 2u);
+    EXPECT_NEAR(w.rt.find("First")->position().x, -7, 1e-3);
+    EXPECT_EQ(w.get<PedestrianWalker>("Second")->currentSpeed, 0);
+    EXPECT_GE(closest, PedestrianWalker::kSpacing - 0.05f);
+}
+
 TEST_F(Walkers, TwoGoingOppositeWaysPassSideBySide) {
     load({{"type", "WalkPath"}, {"points", {{-20, 0, 0}, {20, 0, 0}}}},
          json::array({walker("East", {-20, 0, 0}, 1, 1), walker("West", {20, 0, 0}, 0, -1)}));
