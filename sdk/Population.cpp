@@ -28,13 +28,19 @@ std::int64_t Population::frame() const { return runtime_ ? runtime_->time().fram
 // --- sides ---------------------------------------------------------------------------------
 
 void Population::add_side(CrossingSide* side) {
-    if (std::find(sides_.begin(), sides_.end(), side) == sides_.end()) sides_.push_back(side);
+    if (std::find(sides_.begin(), sides_.end(), side) == sides_.end()) {
+        sides_.push_back(side);
+        side_components_.push_back(dynamic_cast<const engine::Component*>(side));
+    }
     sides_dirty_ = true;
     ++sides_version_;
 }
 
 void Population::remove_side(CrossingSide* side) {
-    std::erase(sides_, side);
+    if (auto it = std::find(sides_.begin(), sides_.end(), side); it != sides_.end()) {
+        side_components_.erase(side_components_.begin() + (it - sides_.begin()));
+        sides_.erase(it);
+    }
     sides_dirty_ = true;
     ++sides_version_;
 }
@@ -50,7 +56,17 @@ void Population::refresh_sides() const {
     sides_frame_ = now;
     bool moved = sides_dirty_ || side_positions_.size() != sides_.size();
     side_positions_.resize(sides_.size());
-    for (std::size_t i = 0; i < sides_.size(); ++i) {
+    const std::size_t n = sides_.size();
+    // A few sides ahead: the component, then its object, then the object's parent, each
+    // asked for once the one before has come.
+    auto component = [this](std::size_t i) { return side_components_[i]; };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 12 < n && component(i + 12)) fetch_ahead(component(i + 12), 64);
+        if (i + 8 < n && component(i + 8))
+            fetch_ahead(&component(i + 8)->object(), sizeof(engine::SceneObject));
+        if (i + 4 < n && component(i + 4))
+            if (const engine::SceneObject* up = component(i + 4)->object().parent())
+                fetch_ahead(up, sizeof(engine::SceneObject));
         engine::Vec3 p = sides_[i]->side_position();
         engine::Vec3& kept = side_positions_[i];
         if (p.x != kept.x || p.y != kept.y || p.z != kept.z) moved = true;
@@ -125,7 +141,13 @@ void Population::refresh_vehicles() const {
     if (!vehicles_dirty_ && now == vehicles_frame_ && now >= 0) return;
     vehicles_frame_ = now;
     vehicles_dirty_ = false;
-    for (engine::Component* v : vehicles_) place_vehicle(v);
+    const std::size_t n = vehicles_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // The vehicle some way ahead, then its object once the vehicle has come.
+        if (i + 8 < n) fetch_ahead(vehicles_[i + 8], 64);
+        if (i + 4 < n) fetch_ahead(&vehicles_[i + 4]->object(), sizeof(engine::SceneObject));
+        place_vehicle(vehicles_[i]);
+    }
 }
 
 bool Population::players_gone() const {
@@ -166,7 +188,13 @@ std::span<engine::Component* const> Population::vehicles_near(engine::Vec3 point
 
 void Population::vehicle_moved(engine::Component* v) {
     refresh_vehicles();
-    if (vehicle_cell_.count(v)) place_vehicle(v);
+    auto it = vehicle_cell_.find(v);
+    if (it == vehicle_cell_.end()) return;
+    std::uint64_t cell = vehicle_cells_.cell_of(v->object().position());
+    if (it->second == cell) return;
+    vehicle_cells_.erase(it->second, v);
+    it->second = cell;
+    vehicle_cells_.insert(cell, v);
 }
 
 void Population::record(Violation v) { violations_.push_back(std::move(v)); }

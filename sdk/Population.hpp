@@ -7,6 +7,7 @@
 // per-runtime registry (sides to look up, rule breaches to report), and the helpers that find
 // a population component above a collider.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,6 +108,9 @@ class Population {
 
     engine::Runtime* runtime_ = nullptr;
     std::vector<CrossingSide*> sides_;
+    // The component each side is, where it is one (beside sides_): its object is asked for
+    // ahead of reading the side's position.
+    std::vector<const engine::Component*> side_components_;
     std::vector<engine::Component*> vehicles_;
     std::vector<Violation> violations_;
 
@@ -119,8 +123,9 @@ class Population {
     mutable std::uint64_t sides_version_ = 1;
     mutable std::vector<int> side_candidates_;
 
-    // The cell each vehicle is listed in.
-    mutable GroundCells<engine::Component*> vehicle_cells_{8};
+    // The cell each vehicle is listed in. A car looks about 15 m around itself: cells of 16 m
+    // make that at most three by three cells.
+    mutable GroundCells<engine::Component*> vehicle_cells_{16};
     mutable std::unordered_map<engine::Component*, std::uint64_t> vehicle_cell_;
     mutable bool vehicles_dirty_ = true;
     mutable std::int64_t vehicles_frame_ = -1;
@@ -137,6 +142,14 @@ class Population {
     mutable std::int64_t players_frame_ = -1;
     mutable std::vector<engine::Component*> all_vehicles_;  // vehicles_ and the players'
 };
+
+// Asks the memory for the whole of an object ahead of reading it. The population's
+// walkers, cars and sides lie all over memory: asking for a few at once and then reading
+// them waits about as long as for one.
+inline void fetch_ahead(const void* p, std::size_t size) {
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(c + at);
+}
 
 // The first component of type T on the object or its nearest ancestor that has one.
 template <class T>

@@ -18,6 +18,11 @@ bool WalkPath::is_crossing(int from, int to) const {
 void WalkPath::refresh_places(std::int64_t frame) {
     if (frame == places_frame_ && frame >= 0) return;
     places_frame_ = frame;
+    // They step one after the other next: what they read of themselves is here by then.
+    // (Three lines hold what a walker reads of itself every frame.)
+    for (const PedestrianWalker* w : walkers_) sdk::fetch_ahead(w, 192);
+    for (const PedestrianWalker* w : walkers_)
+        sdk::fetch_ahead(&w->object(), sizeof(engine::SceneObject));
     for (std::size_t i = 0; i < walkers_.size(); ++i)
         places_[i].position = walkers_[i]->object().position();
 }

@@ -69,11 +69,26 @@ class PedestrianWalker : public engine::Component {
     float moveSpeed = 1.4f;
     float runSpeed = 4;
     float currentSpeed = 0;  // this frame's speed
-    std::string animState = sdk::kIdle;
-    std::string lastState = sdk::kIdle;  // the state before the latest change
     bool insideJunction = false;
     bool redLight = false;
     bool waitingAtCurb = false;
+    std::string animState = sdk::kIdle;
+
+  private:
+    // What a walker reads of itself every frame, beside the fields above: in a big city the
+    // walkers are read from memory every frame, and the fewer lines that takes the better.
+    sdk::Population* population_ = nullptr;
+    engine::Ref<WalkPath> joined_;
+    int place_ = -1;  // its index in the joined path's walkers_ and places_
+    engine::Vec3 heading_;
+    // The side that governed the crossing when last looked for from here: a walker waits at
+    // the curb in one place, and the sides only change with the population's side version.
+    sdk::CrossingSide* curb_side_ = nullptr;
+    engine::Vec3 curb_at_;
+    std::uint64_t curb_sides_version_ = 0;
+
+  public:
+    std::string lastState = sdk::kIdle;  // the state before the latest change
 
     // How far a walker looks for the side that governs its crossing.
     static constexpr float kSideRange = 25;
@@ -97,21 +112,11 @@ class PedestrianWalker : public engine::Component {
     // The path point it walks towards, moved kKeepRight to the right of the segment to it.
     engine::Vec3 target_point(const WalkPath& path) const;
     // Whether a walker going its way stands less than kSpacing ahead of it on its path.
-    bool someone_close_ahead(const WalkPath& path, engine::Vec3 here,
-                             engine::Vec3 heading) const;
+    bool someone_close_ahead(const WalkPath& path, engine::Vec3 here, engine::Vec3 heading) const;
     void join(WalkPath* path);
     // Moves its object and its entry in the path's places.
     void move_to(WalkPath& path, engine::Vec3 position);
     sdk::Population& population();
-    engine::Ref<WalkPath> joined_;
-    int place_ = -1;  // its index in the joined path's walkers_ and places_
-    engine::Vec3 heading_;
-    sdk::Population* population_ = nullptr;
-    // The side that governed the crossing when last looked for from here: a walker waits at
-    // the curb in one place, and the sides only change with the population's side version.
-    sdk::CrossingSide* curb_side_ = nullptr;
-    engine::Vec3 curb_at_;
-    std::uint64_t curb_sides_version_ = 0;
 };
 
 // Pedestrians that stand in a group; the controller keeps them idling. Switching it off
