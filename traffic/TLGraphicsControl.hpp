@@ -52,10 +52,13 @@ class TLGraphicsControl : public engine::Component {
   protected:
     template <class T>
     static void describe_lamps(engine::Schema<T>& s);
-    // The glass of a lamp (material slot 1), made the renderer's own on first use so that one
-    // lamp lights alone even when the scene gave several lamps the same material.
-    static engine::MaterialRef lamp_glass(const engine::Ref<engine::MeshRenderer>& lamp);
-    static void glow(const engine::MaterialRef& m, bool on, const std::string* texture);
+    // The glass of a lamp (material slot 1), put in the slot as a lamp glass of this runtime on
+    // first use: lamps light alone even when the scene gave several the same material, yet
+    // lamps in the same state share one glass.
+    engine::MaterialRef lamp_glass(const engine::Ref<engine::MeshRenderer>& lamp);
+    // Switches the glass m (of that lamp) on or off, with the glow texture when given.
+    void glow(engine::MaterialRef& m, const engine::Ref<engine::MeshRenderer>& lamp, bool on,
+              const std::string* texture);
 };
 
 template <class T>

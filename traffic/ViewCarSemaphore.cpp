@@ -11,14 +11,16 @@ void ViewCarSemaphore::ChangeGreen(bool greenState) {
     OnCarGreenChanged.raise(greenState);
 }
 
-void ViewCarSemaphore::ChangeYellow(bool yellowState) { glow(yellowMat, yellowState, &yellowG); }
+void ViewCarSemaphore::ChangeYellow(bool yellowState) {
+    glow(yellowMat, mshY, yellowState, &yellowG);
+}
 
 void ViewCarSemaphore::ChangeArrow(bool arrowState) {
-    glow(arrowMat, arrowState, &arrowG);
+    glow(arrowMat, mshA, arrowState, &arrowG);
     OnArrowChanged.raise(arrowState);
 }
 
-void ViewCarSemaphore::ChangeArrowEmission(bool state) { glow(arrowMat, state, nullptr); }
+void ViewCarSemaphore::ChangeArrowEmission(bool state) { glow(arrowMat, mshA, state, nullptr); }
 
 void ViewCarSemaphore::describe(engine::Schema<ViewCarSemaphore>& s) {
     describe_lamps(s);

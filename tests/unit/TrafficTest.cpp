@@ -771,6 +771,27 @@ TEST(LightViews, EachLampLightsItsOwnGlassEvenWhenTheSceneSharesTheMaterial) {
     EXPECT_EQ(a->greenMat, w.rt.find("C1/G")->get<engine::MeshRenderer>()->materials[1]);
 }
 
+// Lamps in the same state show one glass; switching one gives it another and leaves the
+// others as they were, and a glow-only switch keeps the glow texture it had.
+TEST(LightViews, LampsInTheSameStateShareOneGlass) {
+    LightWorld w;
+    w.load({car_view("C1"), car_view("C2")});
+    auto* a = w.get<ViewCarSemaphore>("C1");
+    auto* b = w.get<ViewCarSemaphore>("C2");
+    EXPECT_EQ(a->greenMat, b->greenMat);
+    a->ChangeGreen(true);
+    b->ChangeGreen(true);
+    EXPECT_EQ(a->greenMat, b->greenMat);
+    b->ChangeGreen(false);
+    EXPECT_TRUE(lit(a->greenMat));
+    EXPECT_FALSE(lit(b->greenMat));
+    b->ChangeGreenEmission(true);
+    EXPECT_EQ(b->greenMat, a->greenMat);
+    EXPECT_EQ(b->greenMat->texture("_EmissionMap"), "green_glow");
+    EXPECT_EQ(b->greenMat, w.rt.find("C2/G")->get<engine::MeshRenderer>()->materials[1]);
+    EXPECT_FALSE(lit(a->redMat)) << "the red lamp started out with the same glass";
+}
+
 TEST(LightViews, ARedSwitchedOnBeforeTheViewsCreationLightsTheRightLamp) {
     LightWorld w;
     json f = Durations{}.fields();
