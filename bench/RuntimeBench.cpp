@@ -4,7 +4,8 @@
 // one whole runtime frame (empty physics world, no sequences) and then calls on_frame on the
 // same components from a plain vector, each timed on its own, so both see the same machine
 // load. Counters: runtime_ns and plain_ns are per component with a frame step, ratio is
-// runtime over plain (the target is 2 or below at every size).
+// runtime over plain (the target is 2 or below at every size). FrameWithoutFrameSteps: what
+// components without a frame step cost a frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,6 +48,12 @@ engine::json spinner_scene(int objects) {
     return {{"objects", list}};
 }
 
+// Medians: a frame that a busy machine interrupted says nothing about the loop.
+double median(std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 void DispatchBesideVirtualLoop(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     engine::Runtime rt;
@@ -71,16 +78,43 @@ void DispatchBesideVirtualLoop(benchmark::State& state) {
         runtime_ns.push_back(std::chrono::duration<double, std::nano>(b - a).count());
         plain_ns.push_back(std::chrono::duration<double, std::nano>(d - b).count());
     }
-    // Medians: a frame that a busy machine interrupted says nothing about either loop.
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
     const double r = median(runtime_ns) / n, p = median(plain_ns) / n;
     state.counters["runtime_ns"] = r;
     state.counters["plain_ns"] = p;
     state.counters["ratio"] = r / p;
 }
 BENCHMARK(DispatchBesideVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// A whole runtime frame over objects that carry only components without a frame step (two
+// each, as a city's signs and colliders do): the loop must not visit them, so the frame
+// stays the same from 1k to 100k and per_component_ns is about 0.
+void FrameWithoutFrameSteps(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    engine::json list = engine::json::array();
+    for (int i = 0; i < n / 2; ++i) {
+        list.push_back(
+            {{"name", "H" + std::to_string(i)},
+             {"components", engine::json::array({{{"type", "Holder"}}, {{"type", "Holder"}}})}});
+    }
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    std::string errors;
+    if (!rt.load_scene_json_now({{"objects", list}}, "bench", errors)) {
+        state.SkipWithError(errors.c_str());
+        return;
+    }
+    rt.run_frame(0.02f);  // the start steps
+    std::vector<double> frame_ns;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        rt.run_frame(0.02f);
+        frame_ns.push_back(
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count());
+    }
+    const double frame = median(frame_ns);
+    state.counters["frame_ns"] = frame;
+    state.counters["per_component_ns"] = frame / n;
+}
+BENCHMARK(FrameWithoutFrameSteps)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace

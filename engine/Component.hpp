@@ -96,6 +96,7 @@ class Component : public std::enable_shared_from_this<Component> {
   private:
     friend class SceneObject;
     friend class Runtime;
+    friend class Scheduler;
     SceneObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
     bool enabled_ = true;
@@ -104,6 +105,7 @@ class Component : public std::enable_shared_from_this<Component> {
     bool live_enabled_ = false;  // on_enable delivered and not yet matched by on_disable
     bool remove_pending_ = false;
     std::uint32_t order_index_ = 0;  // place in the frame-step order when it was last collected
+    std::uint32_t first_sequence_ = ~std::uint32_t{0};  // the scheduler's list of its sequences
 };
 
 }  // namespace engine

@@ -13,8 +13,10 @@
 // component is removed or its object destroyed.
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -25,11 +27,12 @@ class Scheduler;
 
 enum class WaitKind { None, Seconds, UnscaledSeconds, NextFrame, EndOfFrame, Until };
 
+// Kept small: a resume pass reads it in the frame of every sequence it resumes.
 struct Wait {
     WaitKind kind = WaitKind::None;
-    double until = 0;             // time to reach, for the two kinds of seconds
-    std::int64_t frame = 0;       // frame in which the wait began, for NextFrame
-    std::function<bool()> ready;  // for Until
+    double until = 0;                              // time to reach, for the two kinds of seconds
+    std::int64_t frame = 0;                        // frame in which the wait began, for NextFrame
+    std::unique_ptr<std::function<bool()>> ready;  // for Until
 };
 
 class Sequence {
@@ -44,6 +47,9 @@ class Sequence {
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Frames come from a pool of their own (Sequence.cpp says why).
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

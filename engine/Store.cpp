@@ -331,6 +331,9 @@ Opened inspect_with(const std::string& name, int flags, bool& fresh) {
     // Room for a large save's pages (16 MiB at most, given back when this connection
     // closes): the check reads them all, and the rows are read right after it.
     exec(handle.get(), "PRAGMA cache_size=-16384");
+    // Pages read where the file is mapped rather than copied in one by one (the mapping ends
+    // with this connection).
+    exec(handle.get(), "PRAGMA mmap_size=268435456");
     return inspect(handle.get(), fresh);
 }
 

@@ -157,6 +157,8 @@ TEST_F(RuntimeTest, TimedWaitsEndInTheFirstFrameThatReachesThemInStartOrder) {
         {{127.99}},     {{128.01}},     {{129}, true},  {{300}},
         {{1000, 0.02}}, {{0.04}},       {{127.9, 0.2}}, {{1e6}},
         {{10, 200, 5}}, {{0.02, 0.02}}, {{600}, true},  {{20.5}},
+        {{0.99}},       {{1}},          {{1.01}},       {{39.99}},
+        {{255.5}},      {{256.5}},      {{470.3}},      {{2.5, 61.3, 0.49}},
     };
     // Frames: 20 s of 0.02, a pause of 100 frames, 20 s more, one frame of 400 s, 60 s more.
     std::vector<std::pair<float, float>> frames;  // duration, time scale
