@@ -376,6 +376,13 @@ void Runtime::run_frame(float dt) {
     // Each component's flags follow its enable steps, which follow its object's activity.
     const std::uint64_t teardowns = teardowns_;
     for (std::size_t i = 0; i < order->steps.size(); ++i) {
+        // Components lie all over memory and a frame step can be long: ask for the flags
+        // (and the table of hooks) of one a few ahead while this one runs.
+        if (i + 4 < order->steps.size()) {
+            const char* ahead = reinterpret_cast<const char*>(order->steps[i + 4]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(Component) - 1);
+        }
         Component* c = order->steps[i];
         if (teardowns_ != teardowns && order->guards[i].expired()) continue;
         if (!c->started_ || !c->live_enabled_ || c->remove_pending_) continue;
