@@ -116,9 +116,13 @@ class Scheduler {
         static std::int64_t second_of(std::int64_t slot) { return slot >> 6; }
         Slot& fine(std::int64_t slot) { return fine_[slot & (kFine - 1)]; }
         Slot& coarse(std::int64_t second) { return coarse_[second & (kCoarse - 1)]; }
+        static constexpr std::size_t kSpares = 4;
         void place(const Timed& t);
         void take_all(Slot& s, std::vector<Filed>& out);
+        void take_all_coarse(Slot& s, std::vector<Filed>& out);
+        void recycle(Slot& s);
         std::vector<Slot> fine_, coarse_;  // made at the first wait
+        std::vector<Slot> spare_;          // storage of emptied coarse slots
         std::int64_t cursor_ = 0;          // the slot the clock was in at the last pass
         std::vector<Timed> later_;         // a heap, soonest end first
         std::size_t size_ = 0;

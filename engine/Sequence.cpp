@@ -75,7 +75,7 @@ class FramePool {
     void give(void* p, std::size_t size) noexcept {
         const std::size_t c = size_class(size);
         if (c >= kClasses) {
-            ::operator delete(p, size);
+            ::operator delete(p);
             return;
         }
         CURBSIDE_POISON(p, size);
@@ -183,7 +183,7 @@ void* large_pages_allocate(std::size_t bytes) {
 
 void large_pages_free(void* p, std::size_t bytes) noexcept {
     if (bytes < (std::size_t{2} << 20))
-        ::operator delete(p, bytes);
+        ::operator delete(p);
     else
         std::free(p);
 }
@@ -372,16 +372,34 @@ void Scheduler::Wheel::place(const Timed& t) {
     const std::int64_t at =
         floor < static_cast<double>(cursor_) ? cursor_ : static_cast<std::int64_t>(floor);
     Slot& into = second_of(at) == second ? fine(at) : coarse(second_of(at));
+    if (into.capacity() == 0 && !spare_.empty()) {
+        into = std::move(spare_.back());
+        spare_.pop_back();
+    }
     into.push_back(t);
-    // Filings go to a few hundred slots in turn: ask for the line the next one in this slot
-    // writes, so it is there by then.
-    if (into.size() + 3 <= into.capacity()) __builtin_prefetch(into.data() + into.size() + 2, 1);
+    // Filings go to a few hundred slots in turn: ask for a line the next ones in this slot
+    // write, so it is there by then.
+    if (into.size() + 8 <= into.capacity()) __builtin_prefetch(into.data() + into.size() + 7, 1);
+}
+
+// A coarse slot is emptied once in 256 seconds: its storage goes to the next slot that
+// fills, rather than each of them keeping room for the busiest second it ever held.
+void Scheduler::Wheel::recycle(Slot& s) {
+    if (s.capacity() == 0) return;
+    s.clear();
+    if (spare_.size() < kSpares) spare_.push_back(std::move(s));
+    s = Slot();
 }
 
 void Scheduler::Wheel::take_all(Slot& s, std::vector<Filed>& out) {
     for (const Timed& t : s) out.push_back(t.at);
     size_ -= s.size();
     s.clear();
+}
+
+void Scheduler::Wheel::take_all_coarse(Slot& s, std::vector<Filed>& out) {
+    take_all(s, out);
+    recycle(s);
 }
 
 void Scheduler::Wheel::take_due(double now, std::vector<Filed>& out) {
@@ -400,7 +418,7 @@ void Scheduler::Wheel::take_due(double now, std::vector<Filed>& out) {
         // The coarse ring holds the seconds after `from` up to kCoarse - 1 ahead.
         const std::int64_t reach = from + kCoarse - 1;
         for (std::int64_t sec = from + 1; sec < to && sec <= reach; ++sec)
-            take_all(coarse(sec), out);
+            take_all_coarse(coarse(sec), out);
         if (to > from && to <= reach) {
             // The second the clock is in now: its waits go to the fine slots, those of the
             // slots already left straight out.
@@ -414,7 +432,7 @@ void Scheduler::Wheel::take_due(double now, std::vector<Filed>& out) {
                     fine(at).push_back(t);
                 }
             }
-            entered.clear();
+            recycle(entered);
         }
     }
     cursor_ = target;
