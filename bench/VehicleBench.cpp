@@ -55,10 +55,10 @@ std::unique_ptr<engine::Runtime> city(bool controller_cars, std::string& errors)
         car.tag = "Car";
         car.set_position(p);
         auto& box = car.add<engine::BoxCollider>();
-        box.size = {1.8f, 1.6f, 4.2f};
+        box.set_size({1.8f, 1.6f, 4.2f});
         if (controller_cars) {
             auto& body = car.add<engine::Rigidbody>();
-            body.mass = 1200;
+            body.set_mass(1200);
             auto& vc = car.add<VehicleController>();
             vc.canControl = false;
             vc.autoDrive = true;
@@ -67,7 +67,7 @@ std::unique_ptr<engine::Runtime> city(bool controller_cars, std::string& errors)
             vc.routeSpeed = 40;
         } else {
             auto& body = car.add<engine::Rigidbody>();
-            body.isKinematic = true;
+            body.set_kinematic(true);
             auto& follower = car.add<TrafficCar>();
             follower.lane = engine::Ref<TrafficLane>(&lane);
             follower.pointIndex = (at + 1) % n;

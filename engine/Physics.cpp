@@ -4,7 +4,6 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -59,23 +58,13 @@ struct Placement {
 Placement place(const Collider& c) {
     const SceneObject& o = c.object();
     Pose pose = ground_pose(o);
-    Vec3 s = o.local_scale;
-    b2Vec2 offset = b2Mul(b2Rot(pose.angle), b2Vec2(c.center.x * s.x, c.center.z * s.z));
+    Vec3 s = o.local_scale();
+    Vec3 center = c.center();
+    b2Vec2 offset = b2Mul(b2Rot(pose.angle), b2Vec2(center.x * s.x, center.z * s.z));
     return {pose.p + offset, pose.angle, std::fabs(s.x), std::fabs(s.z)};
 }
 
 b2Vec2 ground(Vec3 p) { return {p.x, p.z}; }
-
-// The per-step looks over every collider and body read memory all over the heap; asking for
-// it a few entries ahead lets those reads overlap instead of waiting one after the other.
-constexpr std::size_t kAhead = 8;
-inline void prefetch(const void* p) { __builtin_prefetch(p); }
-// The whole of an entry: the flags a look reads first do not sit on its first line.
-template <class T>
-void prefetch_all(const T* p) {
-    const char* bytes = reinterpret_cast<const char*>(p);
-    for (std::size_t at = 0; at < sizeof(T); at += 64) prefetch(bytes + at);
-}
 
 // The shape a collider has on its body, in the body's frame; rebuilt when it changes.
 struct ShapeKey {
@@ -97,28 +86,29 @@ struct ShapeKey {
 // world positions, where far from the origin float rounding would look like a change.
 std::optional<ShapeKey> shape_key(const Collider& c, const SceneObject& frame) {
     const SceneObject& own = c.object();
-    Vec3 s = own.local_scale;
-    Vec3 q{c.center.x * s.x, c.center.y * s.y, c.center.z * s.z};
+    Vec3 s = own.local_scale();
+    Vec3 center = c.center();
+    Vec3 q{center.x * s.x, center.y * s.y, center.z * s.z};
     Quat turn;
     for (const SceneObject* o = &own; o != &frame && o->parent(); o = o->parent()) {
-        Vec3 ps = o->parent()->local_scale;
-        Vec3 lp = o->local_position;
-        q = Vec3{lp.x * ps.x, lp.y * ps.y, lp.z * ps.z} + o->local_rotation.rotate(q);
-        turn = o->local_rotation * turn;
+        Vec3 ps = o->parent()->local_scale();
+        Vec3 lp = o->local_position();
+        q = Vec3{lp.x * ps.x, lp.y * ps.y, lp.z * ps.z} + o->local_rotation().rotate(q);
+        turn = o->local_rotation() * turn;
     }
     ShapeKey k;
-    k.sensor = c.isTrigger;
+    k.sensor = c.is_trigger();
     k.center = {q.x, q.z};
     if (&own != &frame) k.angle = wrap_angle(-turn.euler().y * kPi / 180);
     Placement pl{{0, 0}, 0, std::fabs(s.x), std::fabs(s.z)};
     if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-        k.hx = std::max(std::fabs(box->size.x) * 0.5f * pl.sx, kMinExtent);
-        k.hy = std::max(std::fabs(box->size.z) * 0.5f * pl.sz, kMinExtent);
+        k.hx = std::max(std::fabs(box->size().x) * 0.5f * pl.sx, kMinExtent);
+        k.hy = std::max(std::fabs(box->size().z) * 0.5f * pl.sz, kMinExtent);
         return k;
     }
     if (auto* circle = dynamic_cast<const CircleCollider*>(&c)) {
         k.circle = true;
-        k.hx = std::max(std::fabs(circle->radius) * std::max(pl.sx, pl.sz), kMinExtent);
+        k.hx = std::max(std::fabs(circle->radius()) * std::max(pl.sx, pl.sz), kMinExtent);
         return k;
     }
     return std::nullopt;
@@ -156,78 +146,6 @@ unsigned hook_of(Event ev) {
     return 0;
 }
 
-// The local transforms of an object and its parents up to `top` (or the root), as last seen.
-// Objects are moved by writing their fields, so this is how a step tells what moved: comparing
-// a few numbers is far cheaper than working out world poses again.
-struct Level {
-    Vec3 position;
-    Quat rotation;
-    Vec3 scale;
-};
-
-// Most chains are one or two objects long (an object and its parent): those are kept in
-// place, beside what they belong to, rather than in memory of their own.
-template <std::size_t kNear>
-class BasicChain {
-  public:
-    std::size_t size() const { return size_; }
-    Level& operator[](std::size_t i) { return i < kNear ? near_[i] : far_[i - kNear]; }
-    void push_back(const Level& l) {
-        if (size_ < kNear)
-            near_[size_] = l;
-        else
-            far_.push_back(l);
-        ++size_;
-    }
-    void resize(std::size_t n) {
-        if (n < size_) {
-            far_.resize(n > kNear ? n - kNear : 0);
-            size_ = n;
-        }
-    }
-
-  private:
-    [[no_unique_address]] std::array<Level, kNear> near_{};
-    std::vector<Level> far_;
-    std::size_t size_ = 0;
-};
-using Chain = BasicChain<2>;
-// Kept only for shapes placed on another object than their own, which few are.
-using FarChain = BasicChain<0>;
-
-bool same_level(const Level& a, const Level& b) {
-    return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;
-}
-
-// Takes the chain as it is now; true when it differs from what was kept. With `top_scale_only`
-// only the scale of `top` counts, not where it stands.
-template <class Kept>
-bool refresh_chain(Kept& chain, const SceneObject* o, const SceneObject* top,
-                   bool top_scale_only = false) {
-    bool changed = false;
-    std::size_t i = 0;
-    for (; o; o = o->parent(), ++i) {
-        Level now{o->local_position, o->local_rotation, o->local_scale};
-        if (o == top && top_scale_only) now.position = {}, now.rotation = {};
-        if (i == chain.size()) {
-            chain.push_back(now);
-            changed = true;
-        } else if (Level& kept = chain[i]; !same_level(kept, now)) {
-            kept = now;
-            changed = true;
-        }
-        if (o == top) {
-            ++i;
-            break;
-        }
-    }
-    if (i != chain.size()) {
-        chain.resize(i);
-        changed = true;
-    }
-    return changed;
-}
-
 b2Transform transform_of(const Pose& p) { return b2Transform(p.p, b2Rot(p.angle)); }
 
 bool same_transform(const b2Transform& a, const b2Transform& b) {
@@ -248,13 +166,16 @@ b2AABB widened(const b2AABB& box, float by) {
 
 // --- the world ------------------------------------------------------------------------------
 //
-// A step does work in proportion to what moved. Each collider's shape inputs and each body's
-// object transforms are kept and compared; only what changed is worked out again. Trigger
-// overlaps are found by a broad phase of our own (Box2D pairs only bodies of which one is
-// dynamic): each collider sits in it with a margin, a collider that moves out of its margin is
-// looked around again, and pairs near each other are kept from step to step, their shapes
-// tested again only when one of them moved. Callbacks go out to a list of the components
-// with physics hooks that each collider keeps until the object tree changes.
+// A step does work in proportion to what changed. Objects tell when their transform is set
+// and colliders and bodies when their fields are; a step takes those lists and works out
+// again only what they touch: the poses of the bodies below a moved object, the shapes of its
+// colliders, the bodies whose fields changed. Trigger overlaps are found by a broad phase of
+// our own (Box2D pairs only bodies of which one is dynamic): each collider sits in it with a
+// margin, a collider that moves out of its margin is looked around again, and pairs near
+// each other are kept from step to step, their shapes tested again only when one of them
+// moved. Pairs that overlap or were told they do are kept in key order for the callbacks,
+// which go out to a list of the components with physics hooks that each collider keeps until
+// the object tree changes.
 
 struct Physics::Impl : b2ContactListener {
     struct ColliderEntry;
@@ -269,18 +190,22 @@ struct Physics::Impl : b2ContactListener {
         // Raised by hand rather than found: kept overlapping until a step sees the real
         // overlap (then it is an ordinary pair) or it is raised as ended.
         bool held = false;
-        bool dead = false;  // one side went; freed at the next step
+        bool dead = false;    // one side went; freed at the next step
+        bool listed = false;  // in the list of pairs with callbacks to raise
+        bool idling = false;  // in the list of pairs that may have no reason left to be kept
         std::uint64_t looked = 0;
     };
     // What carries colliders: a rigid body, or the static body of a scenery object.
     struct Carrier {
         b2Body* body = nullptr;
+        SceneObject* object = nullptr;
         Pose pose;           // where the body is, or would be if Box2D were kept in step
         b2Transform xf;      // the same as a transform
         bool stale = false;  // Box2D's body has not been moved there yet
-        Chain chain;         // the object's transforms when pose was worked out
-        std::vector<ColliderEntry*> colliders;
+        bool is_body = false;
         bool gone = false;
+        std::uint64_t reposed = 0;  // the step it was last listed to be placed again for
+        std::vector<ColliderEntry*> colliders;
     };
     struct ColliderEntry {
         std::uint64_t id = 0;
@@ -288,13 +213,15 @@ struct Physics::Impl : b2ContactListener {
         SceneObject* object = nullptr;
         // The collider was destroyed (its destructor says so): the entry goes at the next step.
         bool dead = false;
+        bool removing = false;
+        bool gone = false;
+        bool linked = false;  // in its object's list
         Impl* impl = nullptr;
         void died() {
             dead = true;
             impl->deaths = true;
         }
-        const BoxCollider* box = nullptr;
-        const CircleCollider* circle = nullptr;
+        ColliderEntry* next_on_object = nullptr;
         b2Fixture* fixture = nullptr;
         b2Body* body = nullptr;
         Carrier* carrier = nullptr;
@@ -302,16 +229,12 @@ struct Physics::Impl : b2ContactListener {
         const SceneObject* static_of = nullptr;
         const SceneObject* frame = nullptr;  // the object the shape is placed relative to
         ShapeKey key;
-        // The inputs the key was made from.
-        bool made_trigger = false;
-        Vec3 made_center, made_size;
-        Vec3 made_scale;      // the object's scale, when the shape is placed on its own object
-        FarChain made_chain;  // the objects up to the frame, when it is placed on another
-        bool removing = false;
-        bool gone = false;
+        Vec3 made_scale;  // the object's scale when the key was made
         int proxy = b2BroadPhase::e_nullProxy;
         b2AABB fat;
-        std::uint64_t moved = 0;  // the step it was last listed as moved for
+        std::uint64_t moved = 0;     // the step it was last listed as moved for
+        std::uint64_t reshaped = 0;  // the step it was last listed to be shaped again for
+        std::uint64_t regrouped = 0;
         std::vector<PairRecord*> pairs;
         // Components of the object and of the body's object that have a physics hook.
         std::vector<Component*> handlers;
@@ -325,22 +248,23 @@ struct Physics::Impl : b2ContactListener {
     struct BodyEntry : Carrier {
         std::uint64_t id = 0;
         Rigidbody* rb = nullptr;  // not to be read once dead
-        SceneObject* object = nullptr;
         bool dead = false;
+        bool linked = false;
         Impl* impl = nullptr;
         void died() {
             dead = true;
             impl->deaths = true;
         }
+        BodyEntry* next_on_object = nullptr;
         b2BodyType type = b2_staticBody;  // as last given to Box2D
-        b2Vec2 velocity{0, 0};            // as last given to Box2D
         bool asleep = false;              // put to sleep by us
         Pose written;                     // what the last step left on the object
         float mass_applied = -1;
         bool mass_dirty = true;
+        bool listed = false;    // in the list of bodies to look at in the next step
+        bool stepping = false;  // in the list of bodies looked at every step
     };
     struct StaticEntry : Carrier {
-        const SceneObject* object = nullptr;
         int users = 0;
     };
 
@@ -349,23 +273,16 @@ struct Physics::Impl : b2ContactListener {
     }
 
     Runtime& runtime;
-    // The hierarchy generation at which every live collider (not being removed) was last
-    // known to sit on the body owner_of gives it. While the runtime still reports it, only
-    // bodies coming or going can move a collider, and those touch only their own subtree, so
-    // nothing has to walk the object tree again.
-    std::uint64_t owners_synced = ~std::uint64_t{0};
-    std::uint64_t pairs_checked = ~std::uint64_t{0};  // generation pairs_with was last asked at
     b2World world;
     b2BroadPhase overlaps_phase;
     std::uint64_t next_collider_id = 1;
     std::uint64_t next_body_id = 1;
     std::uint64_t steps = 0;
-    int dynamic_bodies = 0;
+    int dynamic_bodies = 0;   // registered bodies that are dynamic now
+    bool box2d_live = false;  // Box2D was kept in step at the last step (a dynamic body)
     // Ordered by id, which is the order of registration: callbacks follow it.
     std::map<std::uint64_t, std::unique_ptr<ColliderEntry>> colliders;
-    std::vector<ColliderEntry*> collider_list;  // the same in id order; gone ones until swept
     std::map<std::uint64_t, std::unique_ptr<BodyEntry>> bodies;
-    std::vector<BodyEntry*> body_list;
     // A registered collider or body was destroyed since the last step.
     bool deaths = false;
     std::unordered_map<const SceneObject*, std::unique_ptr<StaticEntry>> statics;
@@ -375,9 +292,22 @@ struct Physics::Impl : b2ContactListener {
     std::vector<std::unique_ptr<BodyEntry>> gone_bodies;
     std::vector<std::unique_ptr<StaticEntry>> gone_statics;
 
+    // What changed since the last step.
+    std::vector<SceneObject*> moved_objects;  // emptied slots are null
+    std::vector<ColliderEntry*> reshape;      // shapes to make again if they differ
+    std::vector<ColliderEntry*> regroup;      // moved to another parent, or below one that was
+    std::vector<Carrier*> repose;             // carriers to place again
+    std::vector<BodyEntry*> changed_bodies;   // fields, fixtures or type changed
+    // Dynamic bodies and kinematic ones with a velocity: Box2D moves them, or they push.
+    std::vector<BodyEntry*> stepping_bodies;
+    // Kinematic bodies Box2D may have woken (in a contact, or one that ended).
+    std::vector<BodyEntry*> woken;
+
     std::unordered_map<PairKey, PairRecord, PairHash> records;
-    std::vector<PairRecord*> sorted;  // by key
-    std::vector<PairRecord*> added;   // not in sorted yet
+    // Pairs that overlap or were told so, by key; new ones wait in listed_new until the sweep.
+    std::vector<PairRecord*> listed;
+    std::vector<PairRecord*> listed_new;
+    std::vector<PairRecord*> idle;  // may be neither near nor told: freed at the sweep
     std::vector<PairRecord*> new_candidates;
     std::vector<ColliderEntry*> moved;  // colliders to look around at the next step
     std::vector<PairKey> touched;       // solid contacts begun during the current step
@@ -394,6 +324,19 @@ struct Physics::Impl : b2ContactListener {
         touched.push_back(pair_key(a->GetUserData().pointer, b->GetUserData().pointer));
     }
 
+    // An ending contact wakes both bodies; a kinematic one we keep asleep is put back.
+    void EndContact(b2Contact* contact) override {
+        note_woken(contact->GetFixtureA()->GetBody());
+        note_woken(contact->GetFixtureB()->GetBody());
+    }
+
+    void note_woken(b2Body* body) {
+        auto* c = reinterpret_cast<Carrier*>(body->GetUserData().pointer);
+        if (!c || !c->is_body || c->gone) return;
+        auto* b = static_cast<BodyEntry*>(c);
+        if (b->type == b2_kinematicBody) woken.push_back(b);
+    }
+
     static bool alive(const ColliderEntry& e) { return !e.gone && !e.dead; }
 
     ColliderEntry* entry(std::uint64_t id) {
@@ -407,6 +350,90 @@ struct Physics::Impl : b2ContactListener {
     }
     static BodyEntry* registered(const Rigidbody& b) {
         return static_cast<BodyEntry*>(b.physics_entry);
+    }
+
+    // --- what objects and components tell ---------------------------------------------------
+
+    static ColliderEntry* first_collider(const SceneObject& o) {
+        return static_cast<ColliderEntry*>(o.physics_links.colliders);
+    }
+    static BodyEntry* first_body(const SceneObject& o) {
+        return static_cast<BodyEntry*>(o.physics_links.body);
+    }
+
+    void link(ColliderEntry& e) {
+        e.next_on_object = first_collider(*e.object);
+        e.object->physics_links.colliders = &e;
+        e.linked = true;
+    }
+    void unlink(ColliderEntry& e) {
+        if (!e.linked) return;
+        e.linked = false;
+        void** at = &e.object->physics_links.colliders;
+        while (*at && *at != &e)
+            at = reinterpret_cast<void**>(&static_cast<ColliderEntry*>(*at)->next_on_object);
+        if (*at) *at = e.next_on_object;
+        e.next_on_object = nullptr;
+    }
+    void link(BodyEntry& b) {
+        b.next_on_object = first_body(*b.object);
+        b.object->physics_links.body = &b;
+        b.linked = true;
+    }
+    void unlink(BodyEntry& b) {
+        if (!b.linked) return;
+        b.linked = false;
+        void** at = &b.object->physics_links.body;
+        while (*at && *at != &b)
+            at = reinterpret_cast<void**>(&static_cast<BodyEntry*>(*at)->next_on_object);
+        if (*at) *at = b.next_on_object;
+        b.next_on_object = nullptr;
+    }
+
+    void list_reshape(ColliderEntry& e) {
+        if (e.reshaped == steps + 1) return;
+        e.reshaped = steps + 1;
+        reshape.push_back(&e);
+    }
+    void list_regroup(ColliderEntry& e) {
+        if (e.regrouped == steps + 1) return;
+        e.regrouped = steps + 1;
+        regroup.push_back(&e);
+    }
+    void list_repose(Carrier& c) {
+        if (c.reposed == steps + 1) return;
+        c.reposed = steps + 1;
+        repose.push_back(&c);
+    }
+    void list_changed(BodyEntry& b) {
+        if (b.listed) return;
+        b.listed = true;
+        changed_bodies.push_back(&b);
+    }
+
+    // What a moved object moves: the bodies on it and below it, and the colliders there,
+    // whose shapes change with the transforms between them and their body.
+    void moved_below(SceneObject& o, bool reparented) {
+        for (ColliderEntry* e = first_collider(o); e; e = e->next_on_object) {
+            if (reparented) list_regroup(*e);
+            if (e->frame != e->object || !(e->object->local_scale() == e->made_scale))
+                list_reshape(*e);
+            if (e->carrier) list_repose(*e->carrier);
+        }
+        for (BodyEntry* b = first_body(o); b; b = b->next_on_object) list_repose(*b);
+        for (const auto& child : o.children()) moved_below(*child, reparented);
+    }
+
+    void take_moved_objects() {
+        for (std::size_t i = 0; i < moved_objects.size(); ++i) {
+            SceneObject* o = moved_objects[i];
+            if (!o) continue;
+            o->physics_links.moved = 0;
+            bool reparented = o->physics_links.reparented;
+            o->physics_links.reparented = false;
+            moved_below(*o, reparented);
+        }
+        moved_objects.clear();
     }
 
     // --- the broad phase of the overlap search ----------------------------------------------
@@ -425,6 +452,18 @@ struct Physics::Impl : b2ContactListener {
 
     void carrier_moved(Carrier& c) {
         for (ColliderEntry* e : c.colliders) mark_moved(*e);
+    }
+
+    void make_idle(PairRecord& r) {
+        if (r.idling) return;
+        r.idling = true;
+        idle.push_back(&r);
+    }
+
+    void make_listed(PairRecord& r) {
+        if (r.listed) return;
+        r.listed = true;
+        listed_new.push_back(&r);
     }
 
     // Called back by the broad phase for colliders whose margins newly overlap.
@@ -450,7 +489,7 @@ struct Physics::Impl : b2ContactListener {
             r.b = &b;
             a.pairs.push_back(&r);
             b.pairs.push_back(&r);
-            added.push_back(&r);
+            make_idle(r);
         }
         return r;
     }
@@ -474,9 +513,11 @@ struct Physics::Impl : b2ContactListener {
         if (!overlaps_phase.TestOverlap(a.proxy, b.proxy)) {
             r.candidate = false;
             r.touching = false;
+            make_idle(r);
             return;
         }
         r.touching = r.eligible && ((a.key.sensor && test(a, b)) || (b.key.sensor && test(b, a)));
+        if (r.touching) make_listed(r);
     }
 
     void update_overlaps() {
@@ -490,17 +531,18 @@ struct Physics::Impl : b2ContactListener {
         }
         new_candidates.clear();
         overlaps_phase.UpdatePairs(this);
-        if (pairs_checked != runtime.hierarchy_generation()) {
-            // Pieces of scenery may have been put together or taken apart.
-            pairs_checked = runtime.hierarchy_generation();
-            for (auto& [key, r] : records) {
-                if (r.dead || !r.candidate) continue;
-                bool eligible = pairs_with(*r.a, *r.b);
-                if (eligible == r.eligible) continue;
-                r.eligible = eligible;
-                look(r);
+        // Pieces of scenery may have been put together or taken apart.
+        for (ColliderEntry* e : regroup) {
+            if (e->gone) continue;
+            for (PairRecord* r : e->pairs) {
+                if (r->dead || !r->candidate) continue;
+                bool eligible = pairs_with(*r->a, *r->b);
+                if (eligible == r->eligible) continue;
+                r->eligible = eligible;
+                look(*r);
             }
         }
+        regroup.clear();
         for (ColliderEntry* e : moved) {
             if (e->gone) continue;
             for (PairRecord* r : e->pairs)
@@ -513,7 +555,7 @@ struct Physics::Impl : b2ContactListener {
 
     // --- bodies and fixtures --------------------------------------------------------------
 
-    Carrier& acquire_static(const SceneObject& o) {
+    Carrier& acquire_static(SceneObject& o) {
         auto& slot = statics[&o];
         if (!slot) {
             slot = std::make_unique<StaticEntry>();
@@ -521,11 +563,11 @@ struct Physics::Impl : b2ContactListener {
             s.object = &o;
             s.pose = ground_pose(o);
             s.xf = transform_of(s.pose);
-            refresh_chain(s.chain, &o, nullptr);
             b2BodyDef def;
             def.type = b2_staticBody;
             def.position = s.pose.p;
             def.angle = s.pose.angle;
+            def.userData.pointer = reinterpret_cast<std::uintptr_t>(static_cast<Carrier*>(&s));
             s.body = world.CreateBody(&def);
             static_list.push_back(&s);
         }
@@ -555,29 +597,6 @@ struct Physics::Impl : b2ContactListener {
         return *e.object;
     }
 
-    Vec3 shape_size(const ColliderEntry& e) const {
-        if (e.box) return e.box->size;
-        return {e.circle ? e.circle->radius : 0, 0, 0};
-    }
-
-    // Whether the fields and transforms the shape is made from changed since the last look.
-    bool shape_inputs_changed(ColliderEntry& e) {
-        const Collider& c = *e.collider;
-        Vec3 size = shape_size(e);
-        bool changed =
-            c.isTrigger != e.made_trigger || !(c.center == e.made_center) || !(size == e.made_size);
-        e.made_trigger = c.isTrigger;
-        e.made_center = c.center;
-        e.made_size = size;
-        if (e.frame == e.object) {
-            Vec3 scale = e.object->local_scale;
-            changed = changed || !(scale == e.made_scale);
-            e.made_scale = scale;
-            return changed;
-        }
-        return refresh_chain(e.made_chain, e.object, e.frame, true) || changed;
-    }
-
     void attach(ColliderEntry& e) {
         const Collider& c = *e.collider;
         e.owner = owner_of(c);
@@ -593,7 +612,7 @@ struct Physics::Impl : b2ContactListener {
         }
         e.carrier->colliders.push_back(&e);
         e.frame = &frame_object(e, e.owner);
-        shape_inputs_changed(e);
+        e.made_scale = e.object->local_scale();
         auto key = shape_key(c, *e.frame);
         if (!key) return;
         e.key = *key;
@@ -617,6 +636,7 @@ struct Physics::Impl : b2ContactListener {
             BodyEntry& b = *bodies.at(e.owner);
             b.mass_dirty = true;
             b.asleep = false;
+            list_changed(b);
         }
         e.fat = widened(bounds(e), kMargin);
         e.proxy = overlaps_phase.CreateProxy(e.fat, &e);
@@ -629,6 +649,7 @@ struct Physics::Impl : b2ContactListener {
         for (PairRecord* r : e.pairs) {
             r->candidate = false;
             r->touching = false;
+            make_idle(*r);
         }
         if (e.fixture) e.body->DestroyFixture(e.fixture);
         if (e.carrier) std::erase(e.carrier->colliders, &e);
@@ -637,6 +658,7 @@ struct Physics::Impl : b2ContactListener {
             if (it != bodies.end()) {
                 it->second->mass_dirty = true;
                 it->second->asleep = false;
+                list_changed(*it->second);
             }
         } else if (e.static_of) {
             release_static(e.static_of);
@@ -657,13 +679,12 @@ struct Physics::Impl : b2ContactListener {
             r->held = false;
         }
         e.gone = true;
+        unlink(e);
         if (!e.dead) e.collider->physics_entry = nullptr;
         auto it = colliders.find(e.id);
         gone_colliders.push_back(std::move(it->second));
         colliders.erase(it);
     }
-
-    bool owners_in_sync() const { return owners_synced == runtime.hierarchy_generation(); }
 
     void reattach_one(ColliderEntry& e) {
         if (e.gone || e.dead || e.removing) return;
@@ -672,10 +693,11 @@ struct Physics::Impl : b2ContactListener {
         attach(e);
     }
 
-    // Puts every collider on the body it now belongs to (after a body came or went).
+    // Puts every collider on the body it now belongs to (after a body went unannounced).
     void reattach_all() {
-        for (ColliderEntry* e : std::vector(collider_list)) reattach_one(*e);
-        owners_synced = runtime.hierarchy_generation();
+        std::vector<ColliderEntry*> all;
+        for (auto& [id, e] : colliders) all.push_back(e.get());
+        for (ColliderEntry* e : all) reattach_one(*e);
     }
 
     // As reattach_all, for the given colliders only (in id order, as reattach_all goes).
@@ -688,17 +710,14 @@ struct Physics::Impl : b2ContactListener {
     // The registered colliders on `root` and below: the only ones a body added to `root` can
     // take over.
     void colliders_under(const SceneObject& root, std::vector<ColliderEntry*>& out) const {
-        for (const auto& comp : root.components()) {
-            auto* c = dynamic_cast<const Collider*>(comp.get());
-            if (!c) continue;
-            if (ColliderEntry* e = registered(*c); e && !e->gone) out.push_back(e);
-        }
+        for (ColliderEntry* e = first_collider(root); e; e = e->next_on_object)
+            if (!e->gone) out.push_back(e);
         for (const auto& child : root.children()) colliders_under(*child, out);
     }
 
     void apply_mass(BodyEntry& b) {
         b.mass_dirty = false;
-        b.mass_applied = b.rb->mass;
+        b.mass_applied = b.rb->mass();
         if (b.type != b2_dynamicBody) return;
         float area = 0;
         for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) {
@@ -707,7 +726,7 @@ struct Physics::Impl : b2ContactListener {
             area += md.mass;
         }
         if (area <= 0) return;
-        float density = std::max(b.rb->mass, kMinMass) / area;
+        float density = std::max(b.rb->mass(), kMinMass) / area;
         for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) f->SetDensity(density);
         b.body->ResetMassData();
     }
@@ -715,8 +734,10 @@ struct Physics::Impl : b2ContactListener {
     void drop_body(BodyEntry& b) {
         std::vector<ColliderEntry*> carried = b.colliders;
         for (ColliderEntry* e : carried) detach(*e);
+        if (b.type == b2_dynamicBody) --dynamic_bodies;
         world.DestroyBody(b.body);
         b.gone = true;
+        unlink(b);
         if (!b.dead) {
             b.rb->physics_entry = nullptr;
             b.rb->body = nullptr;
@@ -738,44 +759,60 @@ struct Physics::Impl : b2ContactListener {
 
     static bool by_key(const PairRecord* x, const PairRecord* y) { return x->key < y->key; }
 
+    static bool unwanted(const PairRecord& r) { return r.dead || (!r.candidate && !r.delivered); }
+
     // Frees what went since the last look and puts new pairs in order: pairs no longer near
-    // each other and not overlapping go too.
+    // each other and not told they overlap go too.
     void sweep_gone() {
         for (auto& e : gone_colliders) {
             for (PairRecord* r : e->pairs) {
                 if (r->dead) continue;
                 r->dead = true;
+                make_idle(*r);
                 ColliderEntry* other = r->a == e.get() ? r->b : r->a;
                 std::erase(other->pairs, r);
             }
         }
-        auto keep = [this](PairRecord* r) {
-            if (!r->dead && (r->candidate || r->delivered)) return true;
-            forget(*r);
-            return false;
-        };
-        std::size_t kept = 0;
-        for (PairRecord* r : sorted)
-            if (keep(r)) sorted[kept++] = r;
-        sorted.resize(kept);
-        if (!added.empty()) {
-            std::size_t fresh = 0;
-            for (PairRecord* r : added)
-                if (keep(r)) added[fresh++] = r;
-            added.resize(fresh);
-            std::sort(added.begin(), added.end(), by_key);
-            auto middle = static_cast<std::ptrdiff_t>(sorted.size());
-            sorted.insert(sorted.end(), added.begin(), added.end());
-            std::inplace_merge(sorted.begin(), sorted.begin() + middle, sorted.end(), by_key);
-            added.clear();
+        if (!idle.empty()) {
+            bool unlist = false;
+            for (PairRecord* r : idle) unlist = unlist || (r->listed && unwanted(*r));
+            auto drop_unwanted = [](std::vector<PairRecord*>& list) {
+                std::erase_if(list, [](PairRecord* r) {
+                    if (!unwanted(*r)) return false;
+                    r->listed = false;
+                    return true;
+                });
+            };
+            if (unlist) {
+                drop_unwanted(listed);
+                drop_unwanted(listed_new);
+            }
+            for (PairRecord* r : idle) {
+                r->idling = false;
+                if (unwanted(*r)) forget(*r);
+            }
+            idle.clear();
+        }
+        if (!listed_new.empty()) {
+            std::sort(listed_new.begin(), listed_new.end(), by_key);
+            auto middle = static_cast<std::ptrdiff_t>(listed.size());
+            listed.insert(listed.end(), listed_new.begin(), listed_new.end());
+            std::inplace_merge(listed.begin(), listed.begin() + middle, listed.end(), by_key);
+            listed_new.clear();
         }
         if (!gone_colliders.empty()) {
-            std::erase_if(moved, [](ColliderEntry* e) { return e->gone; });
-            std::erase_if(collider_list, [](ColliderEntry* e) { return e->gone; });
+            auto gone = [](ColliderEntry* e) { return e->gone; };
+            std::erase_if(moved, gone);
+            std::erase_if(reshape, gone);
+            std::erase_if(regroup, gone);
             gone_colliders.clear();
         }
-        if (!gone_bodies.empty()) {
-            std::erase_if(body_list, [](BodyEntry* b) { return b->gone; });
+        if (!gone_bodies.empty() || !gone_statics.empty()) {
+            std::erase_if(repose, [](Carrier* c) { return c->gone; });
+            auto gone = [](BodyEntry* b) { return b->gone; };
+            std::erase_if(changed_bodies, gone);
+            std::erase_if(stepping_bodies, gone);
+            std::erase_if(woken, gone);
             gone_bodies.clear();
         }
         if (!gone_statics.empty()) {
@@ -788,19 +825,19 @@ struct Physics::Impl : b2ContactListener {
     // dropped without callbacks, since there is nobody left to tell.
     void sweep_dead() {
         deaths = false;
-        for (ColliderEntry* e : std::vector(collider_list))
-            if (!e->gone && e->dead) drop(*e);
-        bool lost_body = false;
-        for (BodyEntry* b : std::vector(body_list)) {
-            if (b->gone || !b->dead) continue;
-            drop_body(*b);
-            lost_body = true;
-        }
-        if (lost_body) reattach_all();
+        std::vector<ColliderEntry*> dead_colliders;
+        for (auto& [id, e] : colliders)
+            if (!e->gone && e->dead) dead_colliders.push_back(e.get());
+        for (ColliderEntry* e : dead_colliders) drop(*e);
+        std::vector<BodyEntry*> dead_bodies;
+        for (auto& [id, b] : bodies)
+            if (!b->gone && b->dead) dead_bodies.push_back(b.get());
+        for (BodyEntry* b : dead_bodies) drop_body(*b);
+        if (!dead_bodies.empty()) reattach_all();
     }
 
     void sync_box2d(Carrier& c) {
-        if (dynamic_bodies == 0) {
+        if (!box2d_live) {
             c.stale = true;
             return;
         }
@@ -809,127 +846,138 @@ struct Physics::Impl : b2ContactListener {
     }
 
     void set_type(BodyEntry& b, b2BodyType type) {
+        dynamic_bodies += (type == b2_dynamicBody) - (b.type == b2_dynamicBody);
         b.body->SetType(type);
         b.type = type;
         b.asleep = false;
         b.mass_dirty = true;
     }
 
-    // Asks for what the body looks read of the body kept kAhead places further on.
-    void prefetch_body(std::size_t i) const {
-        if (i + 2 * kAhead < body_list.size()) prefetch_all(body_list[i + 2 * kAhead]);
-        if (i + kAhead >= body_list.size()) return;
-        const BodyEntry* b = body_list[i + kAhead];
-        if (b->gone || b->dead) return;
-        prefetch(&b->rb->velocity);
-        prefetch(&b->object->local_position);
+    static bool keeps_stepping(const BodyEntry& b) {
+        if (b.gone) return false;
+        if (b.type == b2_dynamicBody) return true;
+        Vec3 v = b.rb->velocity();
+        return v.x != 0 || v.z != 0;
+    }
+
+    // Where the object of a carrier is now; Box2D is told when it has to know.
+    void place(Carrier& c) {
+        if (c.gone) return;
+        Pose now = ground_pose(*c.object);
+        if (!c.is_body) {
+            if (!differs(now, c.pose)) return;
+            c.pose = now;
+            c.xf = transform_of(now);
+            sync_box2d(c);
+            carrier_moved(c);
+            return;
+        }
+        auto& b = static_cast<BodyEntry&>(c);
+        if (b.type == b2_kinematicBody) {
+            if (differs(now, b.pose)) {
+                b.pose = now;
+                b.xf = transform_of(now);
+                sync_box2d(b);
+                carrier_moved(b);
+            }
+        } else if (differs(now, b.written)) {
+            b.body->SetTransform(now.p, now.angle);
+        }
+        b.written = now;
+    }
+
+    // The body's mass, velocity and sleep, as its fields say.
+    void settle(BodyEntry& b, bool sleep_kept) {
+        if (b.mass_dirty || b.mass_applied != b.rb->mass()) apply_mass(b);
+        Vec3 v = b.rb->velocity();
+        if (b.type == b2_kinematicBody && v.x == 0 && v.z == 0) {
+            // Nothing for Box2D to move; asleep, it still meets dynamic bodies.
+            if (!b.asleep || !sleep_kept) {
+                if (b.body->IsAwake()) b.body->SetAwake(false);
+                b.asleep = true;
+            }
+        } else {
+            b.body->SetLinearVelocity({v.x, v.z});
+            b.body->SetAwake(true);
+            b.asleep = false;
+        }
     }
 
     void prepare() {
         if (deaths) sweep_dead();
-        int dynamic = 0;
-        for (std::size_t i = 0; i < body_list.size(); ++i) {
-            prefetch_body(i);
-            BodyEntry* b = body_list[i];
+        take_moved_objects();
+        for (BodyEntry* b : changed_bodies) {
             if (b->gone) continue;
-            b2BodyType type = b->rb->isKinematic ? b2_kinematicBody : b2_dynamicBody;
+            b2BodyType type = b->rb->is_kinematic() ? b2_kinematicBody : b2_dynamicBody;
             if (b->type != type) set_type(*b, type);
-            dynamic += type == b2_dynamicBody;
         }
-        bool waking = dynamic > 0 && dynamic_bodies == 0;
-        dynamic_bodies = dynamic;
+        bool waking = dynamic_bodies > 0 && !box2d_live;
+        box2d_live = dynamic_bodies > 0;
 
-        // Fields set by code (size, trigger flag, centre) and reparenting show up here.
-        bool owners_known = owners_in_sync();
-        for (std::size_t i = 0; i < collider_list.size(); ++i) {
-            if (i + 2 * kAhead < collider_list.size()) prefetch_all(collider_list[i + 2 * kAhead]);
-            if (i + kAhead < collider_list.size()) {
-                const ColliderEntry* f = collider_list[i + kAhead];
-                if (!f->gone && !f->dead) {
-                    prefetch(&f->collider->center);
-                    if (f->box) prefetch(&f->box->size);
-                    prefetch(&f->object->local_scale);
-                }
-            }
-            ColliderEntry* e = collider_list[i];
-            if (e->gone) continue;
-            std::uint64_t owner = owners_known ? e->owner : owner_of(*e->collider);
-            bool rebuild = owner != e->owner || !e->body;
-            if (!rebuild && shape_inputs_changed(*e)) {
-                auto key = shape_key(*e->collider, frame_object(*e, owner));
-                rebuild = key && !key->same(e->key);
+        // Reparenting and fields set by code (size, trigger flag, centre) show up here.
+        for (std::size_t i = 0; i < regroup.size(); ++i) reattach_one(*regroup[i]);
+        for (std::size_t i = 0; i < reshape.size(); ++i) {
+            ColliderEntry& e = *reshape[i];
+            if (e.gone || e.dead || e.removing) continue;
+            bool rebuild = !e.body;
+            if (!rebuild) {
+                auto key = shape_key(*e.collider, *e.frame);
+                rebuild = key && !key->same(e.key);
             }
             if (!rebuild) continue;
-            detach(*e);
-            attach(*e);
+            detach(e);
+            attach(e);
         }
-        owners_synced = runtime.hierarchy_generation();
+        reshape.clear();
 
         // Box2D has to know where everything is only while a dynamic body can meet it.
         if (waking) {
             for (StaticEntry* s : static_list)
                 if (!s->gone && s->stale) sync_box2d(*s);
-            for (BodyEntry* b : body_list)
+            for (auto& [id, b] : bodies)
                 if (!b->gone && b->stale) sync_box2d(*b);
         }
-        for (std::size_t i = 0; i < static_list.size(); ++i) {
-            if (i + 2 * kAhead < static_list.size()) prefetch_all(static_list[i + 2 * kAhead]);
-            if (i + kAhead < static_list.size() && !static_list[i + kAhead]->gone)
-                prefetch(&static_list[i + kAhead]->object->local_position);
-            StaticEntry* s = static_list[i];
-            if (s->gone || !refresh_chain(s->chain, s->object, nullptr)) continue;
-            Pose now = ground_pose(*s->object);
-            if (!differs(now, s->pose)) continue;
-            s->pose = now;
-            s->xf = transform_of(now);
-            sync_box2d(*s);
-            carrier_moved(*s);
-        }
+        for (Carrier* c : repose) place(*c);
+        repose.clear();
+
         // Only Box2D's contacts wake a body we put to sleep (when they end).
         const bool sleep_kept = world.GetContactCount() == 0;
-        for (std::size_t i = 0; i < body_list.size(); ++i) {
-            prefetch_body(i);
-            BodyEntry* b = body_list[i];
+        for (BodyEntry* b : changed_bodies) {
+            b->listed = false;
             if (b->gone) continue;
-            if (b->mass_dirty || b->mass_applied != b->rb->mass) apply_mass(*b);
-            SceneObject& o = *b->object;
-            bool kinematic = b->type == b2_kinematicBody;
-            Pose now = refresh_chain(b->chain, &o, nullptr) ? ground_pose(o) : b->written;
-            if (kinematic) {
-                if (differs(now, b->pose)) {
-                    b->pose = now;
-                    b->xf = transform_of(now);
-                    sync_box2d(*b);
-                    carrier_moved(*b);
-                }
-            } else if (differs(now, b->written)) {
-                b->body->SetTransform(now.p, now.angle);
+            settle(*b, sleep_kept);
+            if (!b->stepping && keeps_stepping(*b)) {
+                b->stepping = true;
+                stepping_bodies.push_back(b);
             }
-            Vec3 v = b->rb->velocity;
-            if (kinematic && v.x == 0 && v.z == 0) {
-                // Nothing for Box2D to move; asleep, it still meets dynamic bodies.
-                if (!b->asleep || !sleep_kept) {
-                    if (b->body->IsAwake()) b->body->SetAwake(false);
-                    b->asleep = true;
-                }
-            } else {
-                b->body->SetLinearVelocity({v.x, v.z});
-                b->body->SetAwake(true);
-                b->asleep = false;
-            }
-            b->written = now;
         }
+        changed_bodies.clear();
+        std::erase_if(stepping_bodies, [](BodyEntry* b) {
+            b->stepping = keeps_stepping(*b);
+            return !b->stepping;
+        });
+        for (BodyEntry* b : stepping_bodies) settle(*b, sleep_kept);
+        for (BodyEntry* b : woken)
+            if (!b->gone) settle(*b, sleep_kept);
+        woken.clear();
     }
 
     void write_back(bool stepped) {
         // Without a dynamic body Box2D did not step: nothing moved there.
         if (!stepped) return;
-        for (BodyEntry* b : body_list) {
+        // Bodies in contacts may have been woken; the next step puts them back to sleep.
+        for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
+            note_woken(c->GetFixtureA()->GetBody());
+            note_woken(c->GetFixtureB()->GetBody());
+        }
+        for (BodyEntry* b : woken)
+            if (!b->gone && b->body->IsAwake()) b->asleep = false;
+        for (BodyEntry* b : stepping_bodies) {
             if (b->gone) continue;
             SceneObject& o = *b->object;
             if (b->type == b2_kinematicBody) {
                 // The object leads a kinematic body; its velocity only pushed others.
-                if (stepped && b->body->IsAwake()) {
+                if (b->body->IsAwake()) {
                     b->asleep = false;
                     if (differs(body_pose(*b->body), b->written))
                         b->body->SetTransform(b->written.p, b->written.angle);
@@ -945,7 +993,7 @@ struct Physics::Impl : b2ContactListener {
             if (std::fabs(turn) > kPoseEpsilon)
                 o.set_rotation(Quat::from_euler({0, -turn * 180 / kPi, 0}) * o.rotation());
             b2Vec2 v = b->body->GetLinearVelocity();
-            b->rb->velocity = {v.x, b->rb->velocity.y, v.y};
+            b->rb->set_velocity({v.x, b->rb->velocity().y, v.y});
             b->written = ground_pose(o);
             b->pose = now;
             b2Transform xf = b->body->GetTransform();
@@ -993,13 +1041,19 @@ struct Physics::Impl : b2ContactListener {
         collisions.swap(touched);
         std::sort(collisions.begin(), collisions.end());
         collisions.erase(std::unique(collisions.begin(), collisions.end()), collisions.end());
-        for (PairRecord* r : sorted) {
+        std::size_t kept = 0;
+        for (PairRecord* r : listed) {
             bool now = r->candidate && r->touching;
             if (r->delivered)
                 found.push_back({r, now || r->held ? Event::Stay : Event::Exit, now});
             else if (now)
                 found.push_back({r, Event::Enter, now});
+            if (now || r->delivered)
+                listed[kept++] = r;
+            else
+                r->listed = false;
         }
+        listed.resize(kept);
         for (const PairKey& k : collisions) deliver_collision(k);
         for (const Found& f : found) deliver_found(*f.record, f.event, f.overlapping);
         found_spare.swap(found);
@@ -1031,6 +1085,7 @@ struct Physics::Impl : b2ContactListener {
                 if (!r.delivered) return;
                 r.delivered = false;
                 r.held = false;
+                make_idle(r);
                 break;
             case Event::Collision:
                 break;
@@ -1194,12 +1249,16 @@ struct Physics::Impl : b2ContactListener {
 Physics::Physics(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {}
 
 Physics::~Physics() {
+    for (SceneObject* o : impl_->moved_objects)
+        if (o) o->physics_links.moved = 0;
     for (auto& [id, e] : impl_->colliders) {
+        if (e->linked) e->object->physics_links.colliders = nullptr;
         if (e->dead) continue;
         e->collider->fixture = nullptr;
         e->collider->physics_entry = nullptr;
     }
     for (auto& [id, b] : impl_->bodies) {
+        if (b->linked) b->object->physics_links.body = nullptr;
         if (b->dead) continue;
         b->rb->body = nullptr;
         b->rb->physics_entry = nullptr;
@@ -1232,6 +1291,7 @@ void Physics::raise_trigger_enter(Collider& a, Collider& b) {
         if (!r.delivered) {
             r.delivered = true;
             r.held = true;
+            im.make_listed(r);
         }
     }
     Impl::deliver_raised(a, b, Event::Enter, [] { return true; });
@@ -1249,6 +1309,7 @@ void Physics::raise_trigger_exit(Collider& a, Collider& b) {
         if (Impl::PairRecord* r = im.find_record(ea->id, eb->id)) {
             r->delivered = false;
             r->held = false;
+            im.make_idle(*r);
         }
     }
     Impl::deliver_raised(a, b, Event::Exit, [] { return true; });
@@ -1268,10 +1329,8 @@ void Physics::add_collider(Collider& c) {
     e.object = &c.object();
     e.impl = &im;
     c.physics_entry = &e;
-    e.box = dynamic_cast<const BoxCollider*>(&c);
-    e.circle = dynamic_cast<const CircleCollider*>(&c);
     im.colliders.emplace(e.id, std::move(owned));
-    im.collider_list.push_back(&e);
+    im.link(e);
     im.attach(e);
 }
 
@@ -1311,20 +1370,23 @@ void Physics::add_body(Rigidbody& b) {
     b.physics_entry = &e;
     Pose pose = ground_pose(b.object());
     b2BodyDef def;
-    def.type = b.isKinematic ? b2_kinematicBody : b2_dynamicBody;
+    def.type = b.is_kinematic() ? b2_kinematicBody : b2_dynamicBody;
     def.position = pose.p;
     def.angle = pose.angle;
-    def.linearVelocity = {b.velocity.x, b.velocity.z};
+    def.linearVelocity = {b.velocity().x, b.velocity().z};
     def.allowSleep = false;
+    def.userData.pointer = reinterpret_cast<std::uintptr_t>(static_cast<Impl::Carrier*>(&e));
+    e.is_body = true;
     e.type = def.type;
+    im.dynamic_bodies += e.type == b2_dynamicBody;
     e.body = im.world.CreateBody(&def);
     e.written = pose;
     e.pose = pose;
     e.xf = transform_of(pose);
-    refresh_chain(e.chain, &b.object(), nullptr);
     b.body = e.body;
     im.bodies.emplace(e.id, std::move(owned));
-    im.body_list.push_back(&e);
+    im.link(e);
+    im.list_changed(e);
     // Only the colliders on its object and below can move onto it. Should the object tree
     // have changed otherwise, the next step puts the others where they belong.
     std::vector<Impl::ColliderEntry*> under;
@@ -1344,6 +1406,44 @@ void Physics::remove_body(Rigidbody& b) {
     im.reattach(std::move(carried));
 }
 
+void Physics::object_moved(SceneObject& o) {
+    impl_->moved_objects.push_back(&o);
+    o.physics_links.moved = static_cast<std::uint32_t>(impl_->moved_objects.size());
+}
+
+// Whatever is still registered on it can no longer be reached: its entries go at the next
+// step without callbacks, as for components destroyed without their disable step.
+void Physics::object_gone(SceneObject& o) {
+    Impl& im = *impl_;
+    SceneObject::PhysicsLinks& l = o.physics_links;
+    if (l.moved) im.moved_objects[l.moved - 1] = nullptr;
+    l.moved = 0;
+    for (Impl::ColliderEntry* e = Impl::first_collider(o); e;) {
+        Impl::ColliderEntry* next = e->next_on_object;
+        e->linked = false;
+        e->next_on_object = nullptr;
+        if (!e->dead) {
+            e->collider->fixture = nullptr;
+            e->collider->physics_entry = nullptr;
+            e->died();
+        }
+        e = next;
+    }
+    for (Impl::BodyEntry* b = Impl::first_body(o); b;) {
+        Impl::BodyEntry* next = b->next_on_object;
+        b->linked = false;
+        b->next_on_object = nullptr;
+        if (!b->dead) {
+            b->rb->body = nullptr;
+            b->rb->physics_entry = nullptr;
+            b->died();
+        }
+        b = next;
+    }
+    l.colliders = nullptr;
+    l.body = nullptr;
+}
+
 // --- components -----------------------------------------------------------------------------
 
 // A component destroyed while registered (without its disable or destroy steps) leaves its
@@ -1360,6 +1460,35 @@ void Collider::on_enable() { object().runtime().physics().add_collider(*this); }
 void Collider::on_disable() { object().runtime().physics().remove_collider(*this); }
 void Collider::on_destroy() { object().runtime().physics().remove_collider(*this); }
 
+void Collider::shape_changed() {
+    if (auto* e = static_cast<Physics::Impl::ColliderEntry*>(physics_entry))
+        e->impl->list_reshape(*e);
+}
+
+void Collider::set_trigger(bool trigger) {
+    if (trigger == isTrigger_) return;
+    isTrigger_ = trigger;
+    shape_changed();
+}
+
+void Collider::set_center(Vec3 center) {
+    if (center == center_) return;
+    center_ = center;
+    shape_changed();
+}
+
+void BoxCollider::set_size(Vec3 size) {
+    if (size == size_) return;
+    size_ = size;
+    shape_changed();
+}
+
+void CircleCollider::set_radius(float radius) {
+    if (radius == radius_) return;
+    radius_ = radius;
+    shape_changed();
+}
+
 Rigidbody* Collider::attached_body() const {
     for (const SceneObject* o = &object(); o; o = o->parent())
         for (const auto& c : o->components())
@@ -1370,29 +1499,29 @@ Rigidbody* Collider::attached_body() const {
 bool BoxCollider::contains(Vec3 p) const {
     Placement pl = place(*this);
     b2Vec2 local = b2MulT(b2Rot(pl.angle), ground(p) - pl.center);
-    return std::fabs(local.x) <= std::fabs(size.x) * 0.5f * pl.sx &&
-           std::fabs(local.y) <= std::fabs(size.z) * 0.5f * pl.sz;
+    return std::fabs(local.x) <= std::fabs(size_.x) * 0.5f * pl.sx &&
+           std::fabs(local.y) <= std::fabs(size_.z) * 0.5f * pl.sz;
 }
 
 bool CircleCollider::contains(Vec3 p) const {
     Placement pl = place(*this);
-    float r = std::fabs(radius) * std::max(pl.sx, pl.sz);
+    float r = std::fabs(radius_) * std::max(pl.sx, pl.sz);
     return (ground(p) - pl.center).LengthSquared() <= r * r;
 }
 
 void BoxCollider::describe(Schema<BoxCollider>& s) {
-    s.field<bool>("isTrigger", &BoxCollider::isTrigger)
-        .field<Vec3>("center", &BoxCollider::center)
+    s.field<bool>("isTrigger", &BoxCollider::isTrigger_)
+        .field<Vec3>("center", &BoxCollider::center_)
         .within(kWorldLimit)
-        .field("size", &BoxCollider::size)
+        .field("size", &BoxCollider::size_)
         .within(kWorldLimit);
 }
 
 void CircleCollider::describe(Schema<CircleCollider>& s) {
-    s.field<bool>("isTrigger", &CircleCollider::isTrigger)
-        .field<Vec3>("center", &CircleCollider::center)
+    s.field<bool>("isTrigger", &CircleCollider::isTrigger_)
+        .field<Vec3>("center", &CircleCollider::center_)
         .within(kWorldLimit)
-        .field("radius", &CircleCollider::radius)
+        .field("radius", &CircleCollider::radius_)
         .within(kWorldLimit);
 }
 
@@ -1400,10 +1529,32 @@ void Rigidbody::on_enable() { object().runtime().physics().add_body(*this); }
 void Rigidbody::on_disable() { object().runtime().physics().remove_body(*this); }
 void Rigidbody::on_destroy() { object().runtime().physics().remove_body(*this); }
 
+void Rigidbody::changed() {
+    if (auto* e = static_cast<Physics::Impl::BodyEntry*>(physics_entry)) e->impl->list_changed(*e);
+}
+
+void Rigidbody::set_kinematic(bool kinematic) {
+    if (kinematic == isKinematic_) return;
+    isKinematic_ = kinematic;
+    changed();
+}
+
+void Rigidbody::set_mass(float mass) {
+    if (mass == mass_) return;
+    mass_ = mass;
+    changed();
+}
+
+void Rigidbody::set_velocity(Vec3 velocity) {
+    if (velocity == velocity_) return;
+    velocity_ = velocity;
+    changed();
+}
+
 void Rigidbody::describe(Schema<Rigidbody>& s) {
-    s.field("isKinematic", &Rigidbody::isKinematic)
-        .field("mass", &Rigidbody::mass)
-        .field("velocity", &Rigidbody::velocity);
+    s.field("isKinematic", &Rigidbody::isKinematic_)
+        .field("mass", &Rigidbody::mass_)
+        .field("velocity", &Rigidbody::velocity_);
 }
 
 }  // namespace engine

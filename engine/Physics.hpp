@@ -20,51 +20,85 @@ class Rigidbody;
 // collider; the loader refuses colliders and objects beyond.
 constexpr float kWorldLimit = 10000;
 
+// The shape fields are set through their setters, so the physics knows what changed; a
+// scene file or a scenario sets them as "isTrigger", "center", "size" and "radius".
 class Collider : public Component {
   public:
-    bool isTrigger = false;
-    Vec3 center;  // offset from the object, in its local axes
     ~Collider() override;
     void on_enable() override;
     void on_disable() override;
     void on_destroy() override;
+    bool is_trigger() const { return isTrigger_; }
+    void set_trigger(bool trigger);
+    // Offset from the object, in its local axes.
+    Vec3 center() const { return center_; }
+    void set_center(Vec3 center);
     // The rigid body on this object or a parent, if any.
     Rigidbody* attached_body() const;
     // Whether the ground-plane point (x, z) lies inside this collider.
     virtual bool contains(Vec3 world_point) const = 0;
+    // Told after a field was set from outside (a scene file, a scenario).
+    void field_assigned() { shape_changed(); }
 
     // Physics-internal handles.
     void* fixture = nullptr;
     void* physics_entry = nullptr;
+
+  protected:
+    void shape_changed();
+    bool isTrigger_ = false;
+    Vec3 center_;
 };
 
 class BoxCollider : public Collider {
   public:
-    Vec3 size{1, 1, 1};  // x and z span the ground plane
+    // x and z span the ground plane.
+    Vec3 size() const { return size_; }
+    void set_size(Vec3 size);
     bool contains(Vec3 p) const override;
     static void describe(Schema<BoxCollider>& s);
+
+  private:
+    Vec3 size_{1, 1, 1};
 };
 
 class CircleCollider : public Collider {
   public:
-    float radius = 0.5f;
+    float radius() const { return radius_; }
+    void set_radius(float radius);
     bool contains(Vec3 p) const override;
     static void describe(Schema<CircleCollider>& s);
+
+  private:
+    float radius_ = 0.5f;
 };
 
+// As for colliders, the fields are set through setters ("isKinematic", "mass", "velocity" in
+// scene files and scenarios).
 class Rigidbody : public Component {
   public:
-    bool isKinematic = false;
-    float mass = 1;
-    Vec3 velocity;  // ground-plane velocity (x, z); read back after each physics step
     ~Rigidbody() override;
     void on_enable() override;
     void on_disable() override;
     void on_destroy() override;
+    bool is_kinematic() const { return isKinematic_; }
+    void set_kinematic(bool kinematic);
+    float mass() const { return mass_; }
+    void set_mass(float mass);
+    // Ground-plane velocity (x, z); read back after each physics step.
+    Vec3 velocity() const { return velocity_; }
+    void set_velocity(Vec3 velocity);
+    void field_assigned() { changed(); }
     static void describe(Schema<Rigidbody>& s);
 
     void* body = nullptr;  // physics-internal handles
     void* physics_entry = nullptr;
+
+  private:
+    void changed();
+    bool isKinematic_ = false;
+    float mass_ = 1;
+    Vec3 velocity_;
 };
 
 struct RayHit {
@@ -98,6 +132,9 @@ class Physics {
     void remove_collider(Collider& c);
     void add_body(Rigidbody& b);
     void remove_body(Rigidbody& b);
+    // Called by scene objects: its transform changed (or its parent); it is going away.
+    void object_moved(SceneObject& o);
+    void object_gone(SceneObject& o);
 
     struct Impl;
 

@@ -305,9 +305,9 @@ bool Runtime::build_tree(const json& scene, std::string_view name, std::string& 
         [&](const Node& n, SceneObject* parent) {
             auto o = std::make_shared<SceneObject>(*this, n.name);
             o->tag = n.tag;
-            o->local_position = n.position;
-            o->local_rotation = Quat::from_euler(n.rotation);
-            o->local_scale = n.scale;
+            o->local_position_ = n.position;
+            o->local_rotation_ = Quat::from_euler(n.rotation);
+            o->local_scale_ = n.scale;
             o->active_ = n.active;
             o->parent_ = parent;
             ctx.objects_.emplace(n.key, o);

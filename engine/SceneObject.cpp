@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Component.hpp"
+#include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Schema.hpp"
 
@@ -11,33 +12,57 @@ namespace engine {
 SceneObject::SceneObject(Runtime& runtime, std::string n)
     : name(std::move(n)), runtime_(&runtime) {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+    const PhysicsLinks& l = physics_links;
+    if (l.moved || l.colliders || l.body) runtime_->physics().object_gone(*this);
+}
+
+void SceneObject::moved() {
+    if (!physics_links.moved) runtime_->physics().object_moved(*this);
+}
+
+void SceneObject::set_local_position(Vec3 p) {
+    if (p == local_position_) return;
+    local_position_ = p;
+    moved();
+}
+
+void SceneObject::set_local_rotation(Quat q) {
+    if (q == local_rotation_) return;
+    local_rotation_ = q;
+    moved();
+}
+
+void SceneObject::set_local_scale(Vec3 s) {
+    if (s == local_scale_) return;
+    local_scale_ = s;
+    moved();
+}
 
 Vec3 SceneObject::position() const {
-    if (!parent_) return local_position;
-    Vec3 scaled{local_position.x * parent_->local_scale.x,
-                local_position.y * parent_->local_scale.y,
-                local_position.z * parent_->local_scale.z};
+    if (!parent_) return local_position_;
+    const Vec3& ps = parent_->local_scale_;
+    Vec3 scaled{local_position_.x * ps.x, local_position_.y * ps.y, local_position_.z * ps.z};
     return parent_->position() + parent_->rotation().rotate(scaled);
 }
 
 void SceneObject::set_position(Vec3 world) {
     if (!parent_) {
-        local_position = world;
+        set_local_position(world);
         return;
     }
     Vec3 rel = parent_->rotation().inverse().rotate(world - parent_->position());
     auto div = [](float a, float b) { return b == 0 ? a : a / b; };
-    local_position = {div(rel.x, parent_->local_scale.x), div(rel.y, parent_->local_scale.y),
-                      div(rel.z, parent_->local_scale.z)};
+    const Vec3& ps = parent_->local_scale_;
+    set_local_position({div(rel.x, ps.x), div(rel.y, ps.y), div(rel.z, ps.z)});
 }
 
 Quat SceneObject::rotation() const {
-    return parent_ ? parent_->rotation() * local_rotation : local_rotation;
+    return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
 }
 
 void SceneObject::set_rotation(Quat world) {
-    local_rotation = parent_ ? parent_->rotation().inverse() * world : world;
+    set_local_rotation(parent_ ? parent_->rotation().inverse() * world : world);
 }
 
 bool SceneObject::active_in_hierarchy() const {
@@ -113,6 +138,9 @@ void SceneObject::set_parent(SceneObject* parent) {
     }
     set_position(world_pos);
     set_rotation(world_rot);
+    // Even where the local values stay, what carries the colliders below may change.
+    physics_links.reparented = true;
+    moved();
     runtime_->hierarchy_changed();
     bool now = active_in_hierarchy();
     if (!was && now) activate_tree();

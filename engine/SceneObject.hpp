@@ -2,6 +2,7 @@
 // the components that give it behaviour. Objects are owned by their parent or, for roots,
 // by the runtime; components are owned by their object.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,9 +28,14 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
     std::string tag;
 
     // Transform. Local values are relative to the parent; world values follow from them.
-    Vec3 local_position;
-    Quat local_rotation;
-    Vec3 local_scale{1, 1, 1};
+    // Setting a value that differs tells the physics that this object, and so everything
+    // below it, moved: a physics step looks again only at what moved.
+    const Vec3& local_position() const { return local_position_; }
+    const Quat& local_rotation() const { return local_rotation_; }
+    const Vec3& local_scale() const { return local_scale_; }
+    void set_local_position(Vec3 p);
+    void set_local_rotation(Quat q);
+    void set_local_scale(Vec3 s);
     Vec3 position() const;
     void set_position(Vec3 world);
     Quat rotation() const;
@@ -77,14 +83,27 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
 
     Runtime& runtime() const { return *runtime_; }
 
+    // Physics-internal: what the physics keeps of this object.
+    struct PhysicsLinks {
+        void* colliders = nullptr;  // the first entry of its registered colliders
+        void* body = nullptr;       // the entry of its registered rigid body
+        std::uint32_t moved = 0;    // 1 + its place in the physics' list of moved objects
+        bool reparented = false;    // moved to another parent since the last step
+    };
+    PhysicsLinks physics_links;
+
   private:
     friend class Runtime;
     friend class Component;
     void add_component(std::shared_ptr<Component> c, const ComponentType& type);
     void activate_tree();
     void deactivate_tree();
+    void moved();
 
     Runtime* runtime_;
+    Vec3 local_position_;
+    Quat local_rotation_;
+    Vec3 local_scale_{1, 1, 1};
     bool active_ = true;
     bool destroy_pending_ = false;
     bool kept_ = false;  // survives scene switches

@@ -347,7 +347,10 @@ class Schema {
             return Tr::check(j, ctx);
         };
         f.assign = [member](Component& c, const json& j, const LoadContext& ctx) {
-            static_cast<T&>(c).*member = j.is_null() ? M{} : Tr::read(j, ctx);
+            T& t = static_cast<T&>(c);
+            t.*member = j.is_null() ? M{} : Tr::read(j, ctx);
+            // A component that keeps something worked out from its fields is told.
+            if constexpr (requires { t.field_assigned(); }) t.field_assigned();
         };
         f.text = [member](const Component& c) {
             return Tr::text(static_cast<const T&>(c).*member);

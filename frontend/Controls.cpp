@@ -49,7 +49,7 @@ std::vector<ControlBox> driving_controls(engine::Runtime& rt, engine::UiRect cv)
     // solid besides the vehicle.
     bool world = false;
     for (auto* b : rt.find_components<engine::Collider>()) {
-        if (b->isTrigger) continue;
+        if (b->is_trigger()) continue;
         const engine::SceneObject* o = &b->object();
         while (o && o != car) o = o->parent();
         if (!o) world = true;

@@ -408,14 +408,14 @@ void Renderer::draw_world(engine::Runtime& rt) {
                         junction = true;
                 if (junction)
                     w.zones.push_back(&o);
-                else if (!b->isTrigger && !has(o, "PedestrianWalker") && !has(o, "SniperTarget"))
+                else if (!b->is_trigger() && !has(o, "PedestrianWalker") && !has(o, "SniperTarget"))
                     w.boxes.push_back(&o);
             }
             if (auto* m = mesh(o); m && !m->materials.empty() && m->materials[0]) {
                 auto* b = o.get<engine::BoxCollider>();
                 if (m->materials[0]->name.starts_with("ParkSpot"))
                     w.spots.push_back(&o);
-                else if (b && b->isTrigger && o.tag != "helikopter")
+                else if (b && b->is_trigger() && o.tag != "helikopter")
                     w.marked.push_back(&o);  // a zone, pad or pick-up the level shows
                 else if (!o.get<engine::Collider>())
                     switch (decor_of(m->materials[0]->name)) {
@@ -539,33 +539,33 @@ void Renderer::draw_world(engine::Runtime& rt) {
     // Walls, cones, parked cars and towers.
     for (auto* o : w.boxes) {
         auto* b = o->get<engine::BoxCollider>();
-        Vec3 c = o->position() + o->rotation().rotate(b->center);
+        Vec3 c = o->position() + o->rotation().rotate(b->center());
         bool parked = has(*o, "CollisionItemCar");
-        bool cone = !parked && b->size.x <= 0.8f && b->size.z <= 0.8f;
+        bool cone = !parked && b->size().x <= 0.8f && b->size().z <= 0.8f;
         if (cone) {
             SDL_FPoint s = world_to_screen(c);
-            disc({s.x + 0.12f * ppm_, s.y + 0.12f * ppm_}, b->size.x * 0.6f * ppm_, kShadow);
-            disc(s, b->size.x * 0.6f * ppm_, {240, 120, 20, 255});
-            disc(s, b->size.x * 0.38f * ppm_, kWhite);
-            disc(s, b->size.x * 0.2f * ppm_, {240, 120, 20, 255});
+            disc({s.x + 0.12f * ppm_, s.y + 0.12f * ppm_}, b->size().x * 0.6f * ppm_, kShadow);
+            disc(s, b->size().x * 0.6f * ppm_, {240, 120, 20, 255});
+            disc(s, b->size().x * 0.38f * ppm_, kWhite);
+            disc(s, b->size().x * 0.2f * ppm_, {240, 120, 20, 255});
         } else if (parked) {
             // Parked in a painted bay.
             Vec3 rt = o->right(), fw = o->forward();
-            float bw = b->size.x + 0.9f, bl = b->size.z + 1.2f, t = 0.15f;
+            float bw = b->size().x + 0.9f, bl = b->size().z + 1.2f, t = 0.15f;
             SDL_Color paint = with_alpha(kWhite, 150);
             for (float side : {-1.f, 1.f}) {
                 world_box(c + rt * (side * bw / 2), rt, fw, t, bl, paint);
                 world_box(c + fw * (side * bl / 2), rt, fw, bw, t, paint);
             }
-            draw_car(c, rt, fw, b->size.x, b->size.z, name_colour(o->name));
+            draw_car(c, rt, fw, b->size().x, b->size().z, name_colour(o->name));
         } else if (o->tag == "engel") {
-            draw_tower(c, o->right(), o->forward(), b->size.x, b->size.z);
+            draw_tower(c, o->right(), o->forward(), b->size().x, b->size().z);
         } else {
-            world_box(c + Vec3{0.3f, 0, -0.3f}, o->right(), o->forward(), b->size.x, b->size.z,
+            world_box(c + Vec3{0.3f, 0, -0.3f}, o->right(), o->forward(), b->size().x, b->size().z,
                       kShadow);
-            world_box(c, o->right(), o->forward(), b->size.x, b->size.z, {180, 170, 150, 255});
-            world_box(c, o->right(), o->forward(), std::max(0.f, b->size.x - 0.2f),
-                      std::max(0.f, b->size.z - 0.2f), {150, 140, 122, 255});
+            world_box(c, o->right(), o->forward(), b->size().x, b->size().z, {180, 170, 150, 255});
+            world_box(c, o->right(), o->forward(), std::max(0.f, b->size().x - 0.2f),
+                      std::max(0.f, b->size().z - 0.2f), {150, 140, 122, 255});
         }
     }
     for (auto* o : w.lights) {
@@ -695,7 +695,7 @@ void Renderer::draw_roads(const World& w) {
     }
     for (auto* o : w.zones) {
         auto* b = o->get<engine::BoxCollider>();
-        world_box(o->position() + b->center, o->right(), o->forward(), b->size.x + 4, b->size.z + 4,
+        world_box(o->position() + b->center(), o->right(), o->forward(), b->size().x + 4, b->size().z + 4,
                   kAsphalt);
     }
     // A stop line across the lane where its cars wait for the lights, from the road's middle
@@ -892,9 +892,9 @@ void Renderer::draw_flight(const PlaneController* plane, const std::vector<Plane
     for (const SceneObject* o : runways) {
         auto* b = o->get<engine::BoxCollider>();
         if (!b) continue;
-        Vec3 c = o->position() + o->rotation().rotate(b->center);
+        Vec3 c = o->position() + o->rotation().rotate(b->center());
         Vec3 rt = o->right(), fw = o->forward();
-        float wd = b->size.x, ln = b->size.z;
+        float wd = b->size().x, ln = b->size().z;
         world_box(c, rt, fw, wd + 6, ln + 6, {150, 150, 140, 255});  // the shoulders
         world_box(c, rt, fw, wd, ln, {70, 72, 76, 255});
         for (float t = -ln / 2 + 30; t < ln / 2 - 30; t += 24)
@@ -924,8 +924,8 @@ void Renderer::draw_rings(const PlaneCourse& course) {
         auto* b = o ? o->get<engine::BoxCollider>() : nullptr;
         if (!b) continue;
         bool next = static_cast<int>(i) == course.passed;
-        SDL_FPoint s = world_to_screen(o->position() + o->rotation().rotate(b->center));
-        float r = b->size.x / 2 * ppm_;
+        SDL_FPoint s = world_to_screen(o->position() + o->rotation().rotate(b->center()));
+        float r = b->size().x / 2 * ppm_;
         SDL_Color col = next ? SDL_Color{255, 200, 40, 255} : SDL_Color{255, 255, 255, 90};
         ring({s.x + 6 * ppm_, s.y + 6 * ppm_}, r, 1.6f * ppm_, kShadow);
         if (next) ring(s, r + 2.2f * ppm_, 1.2f * ppm_, {255, 230, 120, 90});
@@ -966,9 +966,9 @@ void Renderer::draw_marked(const SceneObject& o) {
     // A trigger box the level gives a look: a pad of road ("Road"), a crate to pick up
     // ("engel"), else a zone painted in its material's colour.
     auto* b = o.get<engine::BoxCollider>();
-    Vec3 c = o.position() + o.rotation().rotate(b->center);
+    Vec3 c = o.position() + o.rotation().rotate(b->center());
     Vec3 rt = o.right(), fw = o.forward();
-    float wd = b->size.x, ln = b->size.z;
+    float wd = b->size().x, ln = b->size().z;
     SDL_Color col = rgba(mesh(o)->materials[0]->color);
     if (o.tag == "Road") {
         world_box(c, rt, fw, wd, ln, kAsphalt);
@@ -995,8 +995,8 @@ void Renderer::draw_helicopter(const SceneObject& o) {
     // A helicopter hovering over the fields: its shadow, tail boom, cabin and rotor disc.
     auto* b = o.get<engine::BoxCollider>();
     // Drawn twice its size, as the plane is larger than life.
-    float span = (b ? std::max(b->size.x, b->size.z) : 12) * 2;
-    Vec3 c = o.position() + (b ? o.rotation().rotate(b->center) : Vec3{});
+    float span = (b ? std::max(b->size().x, b->size().z) : 12) * 2;
+    Vec3 c = o.position() + (b ? o.rotation().rotate(b->center()) : Vec3{});
     Vec3 rt = o.right(), fw = o.forward();
     rt.y = fw.y = 0;
     float k = span / 12;
@@ -1149,8 +1149,8 @@ void Renderer::draw_car(Vec3 c, Vec3 rt, Vec3 fw, float w, float l, SDL_Color pa
 void Renderer::draw_vehicle(const SceneObject& o) {
     // Body in its paint, wheels with their rims, fitted items.
     auto* b = o.get<engine::BoxCollider>();
-    float w = b ? b->size.x : 1.8f, l = b ? b->size.z : 4.2f;
-    Vec3 c = o.position() + (b ? o.rotation().rotate({b->center.x, 0, b->center.z}) : Vec3{});
+    float w = b ? b->size().x : 1.8f, l = b ? b->size().z : 4.2f;
+    Vec3 c = o.position() + (b ? o.rotation().rotate({b->center().x, 0, b->center().z}) : Vec3{});
     Vec3 rt = o.right(), fw = o.forward();
     SDL_Color paint = name_colour(o.name);
     if (const SceneObject* body = o.find("Body"))
@@ -1209,7 +1209,7 @@ void Renderer::draw_walker(const SceneObject& o) {
     if (auto* w = comp<PedestrianWalker>(o, "PedestrianWalker")) state = w->animState;
     bool fallen = false;
     for (const auto& ch : o.children())
-        if (auto* rb = ch->get<engine::Rigidbody>(); rb && !rb->isKinematic) fallen = true;
+        if (auto* rb = ch->get<engine::Rigidbody>(); rb && !rb->is_kinematic()) fallen = true;
     if (auto* a = o.get<engine::Animator>(); a && a->state.find("all") != std::string::npos)
         fallen = true;
     SDL_FPoint s = world_to_screen(o.position());

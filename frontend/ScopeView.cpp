@@ -736,8 +736,8 @@ void ScopeView::ground(Renderer& r, const engine::Runtime& rt,
         const SDL_Color mark = t->civilian ? kCivilian : kTarget;
         if (t->vehicle) {
             auto* b = o->get<engine::BoxCollider>();
-            const float w = b ? b->size.x : 1.8f, l = b ? b->size.z : 4.2f;
-            const Vec3 c = o->position() + o->rotation().rotate(b ? b->center : Vec3{});
+            const float w = b ? b->size().x : 1.8f, l = b ? b->size().z : 4.2f;
+            const Vec3 c = o->position() + o->rotation().rotate(b ? b->center() : Vec3{});
             SDL_Color paint = t->down ? SDL_Color{70, 64, 60, 255}
                                       : SDL_Color{static_cast<Uint8>(mark.r * 3 / 4),
                                                   static_cast<Uint8>(mark.g * 3 / 4),

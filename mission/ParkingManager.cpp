@@ -241,9 +241,9 @@ void ParkingManager::FreezePlayer() {
     engine::SceneObject* player = runtime().find_with_tag("Player");
     if (!player) return;
     if (auto* body = player->get<engine::Rigidbody>()) {
-        body->isKinematic = true;
+        body->set_kinematic(true);
         // A kinematic body would keep gliding at its last velocity.
-        body->velocity = {};
+        body->set_velocity({});
     }
 }
 

@@ -29,15 +29,15 @@ Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 // physics places it in the ground plane; nothing when it misses.
 std::optional<float> enters(const engine::Collider& c, Vec3 a, Vec3 b) {
     const engine::SceneObject& o = c.object();
-    const Vec3 s = o.local_scale;
+    const Vec3 s = o.local_scale();
     const Vec3 right = flat(o.right()), fwd = flat(o.forward());
     const Vec3 centre =
-        flat(o.position() + o.rotation().rotate({c.center.x * s.x, 0, c.center.z * s.z}));
+        flat(o.position() + o.rotation().rotate({c.center().x * s.x, 0, c.center().z * s.z}));
     const Vec3 d = flat(b - a), from = flat(a) - centre;
     if (auto* box = dynamic_cast<const engine::BoxCollider*>(&c)) {
         // The stretch in the box's own axes, clipped against each pair of sides.
-        const float half[2] = {std::fabs(box->size.x) * 0.5f * std::fabs(s.x),
-                               std::fabs(box->size.z) * 0.5f * std::fabs(s.z)};
+        const float half[2] = {std::fabs(box->size().x) * 0.5f * std::fabs(s.x),
+                               std::fabs(box->size().z) * 0.5f * std::fabs(s.z)};
         const float p[2] = {engine::dot(from, right), engine::dot(from, fwd)};
         const float v[2] = {engine::dot(d, right), engine::dot(d, fwd)};
         float lo = 0, hi = 1;
@@ -55,7 +55,7 @@ std::optional<float> enters(const engine::Collider& c, Vec3 a, Vec3 b) {
         return lo;
     }
     if (auto* circle = dynamic_cast<const engine::CircleCollider*>(&c)) {
-        const float r = std::fabs(circle->radius) * std::max(std::fabs(s.x), std::fabs(s.z));
+        const float r = std::fabs(circle->radius()) * std::max(std::fabs(s.x), std::fabs(s.z));
         const float c0 = engine::dot(from, from) - r * r;
         if (c0 <= 0) return 0.0f;
         const float aa = engine::dot(d, d), bb = 2 * engine::dot(from, d);
@@ -92,7 +92,7 @@ std::vector<SniperBullet::Crossing> SniperBullet::along(const engine::Runtime& r
     std::stable_sort(met.begin(), met.end(),
                      [](const Crossing& a, const Crossing& b) { return a.at < b.at; });
     auto solid = std::find_if(met.begin(), met.end(),
-                              [](const Crossing& c) { return !c.collider->isTrigger; });
+                              [](const Crossing& c) { return !c.collider->is_trigger(); });
     if (solid != met.end()) met.erase(solid + 1, met.end());
     return met;
 }
@@ -114,7 +114,7 @@ void SniperBullet::fly(float metres) {
     auto* self = object().get<engine::Collider>();
     for (const Crossing& c : along(runtime(), from, to, ignore.get(), &object())) {
         const Vec3 at = from + (to - from) * c.at;
-        if (!c.collider->isTrigger) {
+        if (!c.collider->is_trigger()) {
             flown += metres * c.at;
             object().set_position(at);
             return land(c.collider, at);

@@ -18,9 +18,9 @@ void durdur::on_trigger_stay(const engine::Contact& c) {
             if (auto* controller = arabalar[i].get()) controller->set_enabled(false);
         if (i < static_cast<int>(araclar.size()))
             if (auto* body = araclar[i].get()) {
-                body->isKinematic = true;
+                body->set_kinematic(true);
                 // A kinematic body would glide on at its last velocity.
-                body->velocity = {};
+                body->set_velocity({});
             }
     }
 }

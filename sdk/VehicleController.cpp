@@ -72,7 +72,7 @@ void VehicleController::on_start() {
         if (wheelsKnown_[i]) continue;
         // No wheel object: wheels near the corners of the chassis collider.
         engine::Vec3 size{1.8f, 1, 4.2f};
-        if (auto* box = object().get<engine::BoxCollider>()) size = box->size;
+        if (auto* box = object().get<engine::BoxCollider>()) size = box->size();
         wheelX_[i] = (i % 2 == 0 ? -0.42f : 0.42f) * size.x;
         wheelY_[i] = (i < 2 ? 0.35f : -0.35f) * size.z;
     }
@@ -91,7 +91,7 @@ sdk::VehicleSpec VehicleController::spec() const {
     sdk::VehicleSpec s;
     engine::Rigidbody* rb = body();
     if (rb && rb->body) s.mass = static_cast<b2Body*>(rb->body)->GetMass();
-    if (s.mass <= 0) s.mass = rb ? rb->mass : 1200;
+    if (s.mass <= 0) s.mass = rb ? rb->mass() : 1200;
     s.power = power * 1000 * (1 + kEngineStep * engineLevel_);
     s.topSpeed = topSpeed / 3.6f * (1 + kSpeedStep * speedLevel_);
     s.reverseSpeed = reverseSpeed / 3.6f;
@@ -142,11 +142,11 @@ sdk::DriveInput VehicleController::route_input() const {
 
 void VehicleController::fixed_step(float dt) {
     engine::Rigidbody* rb = body();
-    if (!started() || !rb || !rb->body || rb->isKinematic || !object().active_in_hierarchy()) {
+    if (!started() || !rb || !rb->body || rb->is_kinematic() || !object().active_in_hierarchy()) {
         for (auto& w : state_.wheels) w = {};
         // A frozen car stands still, whatever it last read (a disabled one has no frame step
         // to notice).
-        if (rb && rb->isKinematic) {
+        if (rb && rb->is_kinematic()) {
             speed = 0;
             state_.speed = state_.forwardSpeed = 0;
         }
@@ -154,7 +154,7 @@ void VehicleController::fixed_step(float dt) {
     }
     auto* b = static_cast<b2Body*>(rb->body);
     // The step starts from the velocity the game last gave the body.
-    b->SetLinearVelocity({rb->velocity.x, rb->velocity.z});
+    b->SetLinearVelocity({rb->velocity().x, rb->velocity().z});
     sdk::DriveInput in;
     bool driven = false;
     if (enabled() && autoDrive) {
@@ -177,13 +177,13 @@ void VehicleController::turn_wheel_objects() {
     float degrees = state_.steer / kDegToRad;
     for (engine::ObjectRef* ref : {&FrontLeftWheel, &FrontRightWheel})
         if (engine::SceneObject* w = ref->get())
-            w->local_rotation = engine::Quat::from_euler({0, degrees, 0});
+            w->set_local_rotation(engine::Quat::from_euler({0, degrees, 0}));
 }
 
 void VehicleController::on_frame() {
     engine::Rigidbody* rb = body();
-    engine::Vec3 v = rb ? rb->velocity : engine::Vec3{};
-    if (rb && rb->isKinematic) v = {};
+    engine::Vec3 v = rb ? rb->velocity() : engine::Vec3{};
+    if (rb && rb->is_kinematic()) v = {};
     speed = std::sqrt(v.x * v.x + v.z * v.z) * 3.6f;
     state_.forwardSpeed = engine::dot(v, object().forward());
 

@@ -16,9 +16,9 @@ void NPCStats::on_create() {
     object().get_all_in_children<engine::Rigidbody>(bodies);
     for (auto* b : bodies) ragdollElements.emplace_back(b);
 
-    if (auto* b = rigbody.get()) b->mass = boundsMass;
+    if (auto* b = rigbody.get()) b->set_mass(boundsMass);
     for (const auto& e : ragdollElements)
-        if (auto* b = e.get()) b->mass = boundsMass;
+        if (auto* b = e.get()) b->set_mass(boundsMass);
 }
 
 void NPCStats::on_trigger_enter(const engine::Contact& contact) {
@@ -28,7 +28,7 @@ void NPCStats::on_trigger_enter(const engine::Contact& contact) {
 void NPCStats::EnablePhysics() {
     hit = true;
     for (const auto& e : ragdollElements)
-        if (auto* b = e.get()) b->isKinematic = false;
+        if (auto* b = e.get()) b->set_kinematic(false);
     for (const auto& c : col)
         if (auto* collider = c.get()) collider->remove();
     if (auto* b = rigbody.get()) b->remove();

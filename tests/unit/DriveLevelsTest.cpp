@@ -64,7 +64,7 @@ const LevelRoute kRoutes[kLevels] = {
 
 float half_depth(const engine::SceneObject& o) {
     auto* box = o.get<engine::BoxCollider>();
-    return box ? box->size.z * 0.5f : 0;
+    return box ? box->size().z * 0.5f : 0;
 }
 
 // Where along the spot's axis the car's centre must stop, the car standing along the axis:

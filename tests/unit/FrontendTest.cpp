@@ -210,7 +210,7 @@ TEST_F(Screen, APlaneLevelShowsTheNextRingBrightAndNotThePassedOnes) {
                 engine::SceneObject* ring = course->rings[static_cast<size_t>(i)].get();
                 auto* box = ring->get<engine::BoxCollider>();
                 rim[i] =
-                    view.world_to_screen(ring->position() + engine::Vec3{box->size.x / 2, 0, 0});
+                    view.world_to_screen(ring->position() + engine::Vec3{box->size().x / 2, 0, 0});
             }
         }
         SDL_DestroyRenderer(r);

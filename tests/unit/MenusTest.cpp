@@ -51,10 +51,10 @@ TEST_F(Menus, RotatorTurnsAboutItsOwnAxesBySpeedDegreesPerSecond) {
                        {"rotation", {90, 0, 0}},
                        {"components", json::array({{{"type", "Rotator"}, {"dir", {0, 0, 1}}}})}}}));
     auto* wheel = rt.find("Wheel");
-    engine::Quat before = wheel->local_rotation;
+    engine::Quat before = wheel->local_rotation();
     frames(25);  // half a second at 100 degrees per second
     engine::Quat expected = before * engine::Quat::from_euler({0, 0, 50});
-    engine::Quat got = wheel->local_rotation;
+    engine::Quat got = wheel->local_rotation();
     // The same rotation (q and -q are one rotation).
     float d =
         std::abs(got.w * expected.w + got.x * expected.x + got.y * expected.y + got.z * expected.z);

@@ -81,14 +81,14 @@ class PhysicsTest : public ::testing::Test {
                       Body body = Body::None, Vec3 velocity = {}) {
         SceneObject& o = rt.create_object(name);
         o.tag = name;
-        o.local_position = at;
+        o.set_local_position(at);
         auto& box = o.add<BoxCollider>();
-        box.size = size;
-        box.isTrigger = trigger;
+        box.set_size(size);
+        box.set_trigger(trigger);
         if (body != Body::None) {
             auto& rb = o.add<Rigidbody>();
-            rb.isKinematic = body == Body::Kinematic;
-            rb.velocity = velocity;
+            rb.set_kinematic(body == Body::Kinematic);
+            rb.set_velocity(velocity);
         }
         o.add<PhysicsProbe>();
         return o;
@@ -110,7 +110,7 @@ TEST_F(PhysicsTest, DynamicBodyCrossingZoneEntersOnceStaysEachStepExitsOnce) {
     EXPECT_EQ(probe(zone).calls.at(0).other, "Player");
     EXPECT_EQ(probe(car).calls.at(0).other, "Zone");
     EXPECT_NEAR(car.position().x, 5, 1e-3);  // the trigger did not stop it
-    EXPECT_NEAR(car.get<Rigidbody>()->velocity.x, 10, 1e-3);
+    EXPECT_NEAR(car.get<Rigidbody>()->velocity().x, 10, 1e-3);
 }
 
 TEST_F(PhysicsTest, OverlapEndsWhenEitherSideGoesAway) {
@@ -213,8 +213,8 @@ TEST_F(PhysicsTest, ObjectMovedByCodeIsFoundInRotatedZone) {
         // A long zone turned a quarter to the right, its centre pushed along its own x axis,
         // which now points to world -z.
         SceneObject& zone = make("Zone" + std::to_string(n++), {0, 0, 0}, {1, 1, 4}, true);
-        zone.local_rotation = Quat::from_euler({0, 90, 0});
-        zone.get<BoxCollider>()->center = {2, 0, 0};
+        zone.set_local_rotation(Quat::from_euler({0, 90, 0}));
+        zone.get<BoxCollider>()->set_center({2, 0, 0});
         SceneObject& mover = make("Mover", {10, 0, 10}, {0.2f, 0.2f, 0.2f}, false, kind);
         frames(1);
         mover.set_position({0, 0, 2});  // where a turn the wrong way round would put it
@@ -267,20 +267,20 @@ TEST_F(PhysicsTest, ContainsFollowsYawScaleAndCentre) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         SceneObject& o = rt.create_object(tc.name);
-        o.local_position = {0, 1, 0};
-        o.local_scale = tc.scale;
-        o.local_rotation = Quat::from_euler({0, tc.yaw, 0});
+        o.set_local_position({0, 1, 0});
+        o.set_local_scale(tc.scale);
+        o.set_local_rotation(Quat::from_euler({0, tc.yaw, 0}));
         Collider* c;
         if (tc.circle) {
             auto& circle = o.add<CircleCollider>();
-            circle.radius = tc.size.x;
+            circle.set_radius(tc.size.x);
             c = &circle;
         } else {
             auto& box = o.add<BoxCollider>();
-            box.size = tc.size;
+            box.set_size(tc.size);
             c = &box;
         }
-        c->center = tc.center;
+        c->set_center(tc.center);
         EXPECT_EQ(c->contains(tc.point), tc.inside);
     }
 }
@@ -405,16 +405,16 @@ TEST_F(PhysicsTest, RaisedStayAndCollisionReachBothSides) {
 TEST_F(PhysicsTest, ChildColliderRidesParentBodyAndReportsToBoth) {
     SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
     SceneObject& car = rt.create_object("Car");
-    car.local_position = {-4, 0, 0};
+    car.set_local_position({-4, 0, 0});
     car.add<PhysicsProbe>();
     SceneObject& shell = rt.create_object("Shell", &car);
     shell.tag = "Player";
-    shell.local_position = {1, 0, 0};
+    shell.set_local_position({1, 0, 0});
     shell.add<BoxCollider>();
     shell.add<PhysicsProbe>();
     // The body comes after its collider: the collider must move over to it.
     auto& rb = car.add<Rigidbody>();
-    rb.velocity = {10, 0, 0};
+    rb.set_velocity({10, 0, 0});
     frames(10);  // the shell reaches the zone at car x = -2.5
 
     EXPECT_EQ(shell.get<Collider>()->attached_body(), &rb);
@@ -430,8 +430,8 @@ TEST_F(PhysicsTest, CollidersOfOnePieceDoNotTriggerEachOther) {
         SceneObject& parent =
             make("Parent", {0, 0, 0}, {2, 1, 2}, false, with_body ? Body::Dynamic : Body::None);
         SceneObject& sensor = rt.create_object("Front", &parent);
-        sensor.local_position = {0, 0, 1};
-        sensor.add<BoxCollider>().isTrigger = true;
+        sensor.set_local_position({0, 0, 1});
+        sensor.add<BoxCollider>().set_trigger(true);
         sensor.add<PhysicsProbe>();
         frames(2);
         EXPECT_EQ(probe(parent).trace(), "");
@@ -443,16 +443,16 @@ TEST_F(PhysicsTest, CollidersOfOnePieceDoNotTriggerEachOther) {
 
 TEST_F(PhysicsTest, BodyMassFollowsField) {
     SceneObject& car = rt.create_object("Car");
-    car.add<BoxCollider>().size = {2, 1, 3};
-    car.add<CircleCollider>().center = {0, 0, 2};
+    car.add<BoxCollider>().set_size({2, 1, 3});
+    car.add<CircleCollider>().set_center({0, 0, 2});
     auto& rb = car.add<Rigidbody>();
-    rb.mass = 1500;
+    rb.set_mass(1500);
     frames(1);
     EXPECT_NEAR(static_cast<b2Body*>(rb.body)->GetMass(), 1500, 0.5f);
-    rb.isKinematic = true;
+    rb.set_kinematic(true);
     frames(1);
-    rb.isKinematic = false;
-    rb.mass = 2;
+    rb.set_kinematic(false);
+    rb.set_mass(2);
     frames(1);
     EXPECT_NEAR(static_cast<b2Body*>(rb.body)->GetMass(), 2, 1e-3);
 }
@@ -507,10 +507,10 @@ TEST_F(PhysicsTest, ColliderMovedToAnotherParentSitsOnThatParentsBody) {
         SceneObject& car_a = r.create_object("A");
         auto& a = car_a.add<Rigidbody>();
         SceneObject& car_b = r.create_object("B");
-        car_b.local_position = {10, 0, 0};
+        car_b.set_local_position({10, 0, 0});
         auto& b = car_b.add<Rigidbody>();
-        b.isKinematic = true;
-        b.velocity = {5, 0, 0};
+        b.set_kinematic(true);
+        b.set_velocity({5, 0, 0});
         SceneObject& shell = r.create_object("Shell", &car_a);
         shell.add<BoxCollider>();
         r.run_frame(0.02f);
@@ -551,7 +551,7 @@ TEST_F(PhysicsTest, BodyAddedAboveTakesOverOnlyTheCollidersBelowIt) {
         SceneObject& top = r.create_object("Top");
         SceneObject& mid = r.create_object("Mid", &top);
         SceneObject& leaf = r.create_object("Leaf", &mid);
-        leaf.local_position = {0, 0, 3};
+        leaf.set_local_position({0, 0, 3});
         leaf.add<BoxCollider>();
         SceneObject& beside = r.create_object("Beside");
         beside.add<BoxCollider>();
@@ -595,11 +595,11 @@ TEST_F(PhysicsTest, StillTriggerMovedByCodeEntersAndLeaves) {
         SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true, tc.zone_body);
         SceneObject& post = make("Post", {6, 0, 0}, {1, 1, 1}, false, tc.post_body);
         SceneObject& mover = tc.zone_moves ? zone : post;
-        Vec3 home = mover.local_position;
+        Vec3 home = mover.local_position();
         frames(5);  // both stand still for a while
-        mover.local_position = tc.zone_moves ? Vec3{6, 0, 0} : Vec3{0, 0, 0};
+        mover.set_local_position(tc.zone_moves ? Vec3{6, 0, 0} : Vec3{0, 0, 0});
         frames(3);
-        mover.local_position = home;
+        mover.set_local_position(home);
         frames(2);
 
         EXPECT_EQ(probe(zone).trace(), "enter stay*2 exit");
@@ -628,7 +628,7 @@ TEST_F(PhysicsTest, BodyGoingWhileOverlappingLeavesItsColliderInPlace) {
         SceneObject& car = rt.create_object("Car");
         car.tag = "Car";
         auto& rb = car.add<Rigidbody>();
-        rb.isKinematic = true;
+        rb.set_kinematic(true);
         SceneObject& shell = tc.collider_on_child ? rt.create_object("Shell", &car) : car;
         shell.tag = "Car";
         shell.add<BoxCollider>();

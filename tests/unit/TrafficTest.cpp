@@ -1045,8 +1045,8 @@ TEST_F(Ragdoll, EveryBoneWeighsBoundsMassFromTheStart) {
     ASSERT_EQ(npc->ragdollElements.size(), 3u) << "own body first, then the bones";
     EXPECT_EQ(npc->ragdollElements[0].get(), npc->rigbody.get());
     for (const auto& b : npc->ragdollElements) {
-        EXPECT_FLOAT_EQ(b->mass, 3);
-        EXPECT_TRUE(b->isKinematic);
+        EXPECT_FLOAT_EQ(b->mass(), 3);
+        EXPECT_TRUE(b->is_kinematic());
     }
 }
 
@@ -1058,7 +1058,7 @@ TEST_F(Ragdoll, ACarKnocksAWalkerDownOnceAndItIsReplacedAfterTheDelay) {
     EXPECT_TRUE(npc->hit);
     EXPECT_FALSE(npc->anim->enabled());
     EXPECT_FALSE(npc->passersby->enabled());
-    for (const auto& b : npc->ragdollElements) EXPECT_FALSE(b->isKinematic);
+    for (const auto& b : npc->ragdollElements) EXPECT_FALSE(b->is_kinematic());
     hit("Walker");  // a second car: nothing more
     w.rt.run_frame(kDt);
     EXPECT_EQ(w.rt.find("Walker")->get<engine::Collider>(), nullptr)

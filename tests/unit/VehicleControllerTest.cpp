@@ -198,19 +198,19 @@ TEST_F(Driving, AFrozenCarStaysPut) {
     hold("Up");
     ASSERT_TRUE(run_until_speed(40));
     auto* body = car->get<engine::Rigidbody>();
-    body->isKinematic = true;
-    body->velocity = {};
+    body->set_kinematic(true);
+    body->set_velocity({});
     engine::Vec3 at = car->position();
     run(2);
     EXPECT_LT(ground_distance(at, car->position()), 0.01f);
     EXPECT_EQ(vc->speed, 0);
     // Stopped as a mission stops a convoy: controller off, then the body frozen.
     vc->set_enabled(true);
-    body->isKinematic = false;
+    body->set_kinematic(false);
     ASSERT_TRUE(run_until_speed(40));
     vc->set_enabled(false);
-    body->isKinematic = true;
-    body->velocity = {};
+    body->set_kinematic(true);
+    body->set_velocity({});
     run(0.1f);
     EXPECT_EQ(vc->speed, 0);
     EXPECT_EQ(vc->forward_speed(), 0);
