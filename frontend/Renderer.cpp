@@ -695,8 +695,8 @@ void Renderer::draw_roads(const World& w) {
     }
     for (auto* o : w.zones) {
         auto* b = o->get<engine::BoxCollider>();
-        world_box(o->position() + b->center(), o->right(), o->forward(), b->size().x + 4, b->size().z + 4,
-                  kAsphalt);
+        world_box(o->position() + b->center(), o->right(), o->forward(), b->size().x + 4,
+                  b->size().z + 4, kAsphalt);
     }
     // A stop line across the lane where its cars wait for the lights, from the road's middle
     // to the kerb.

@@ -8,7 +8,8 @@ void Rotator::on_frame() {
     auto* t = target.get();
     if (!t) return;
     // About its own axes: the turn comes after the rotation it already has.
-    t->set_local_rotation(t->local_rotation() * engine::Quat::from_euler(dir * (speed * time().delta)));
+    t->set_local_rotation(t->local_rotation() *
+                          engine::Quat::from_euler(dir * (speed * time().delta)));
 }
 
 void Rotator::describe(engine::Schema<Rotator>& s) {
