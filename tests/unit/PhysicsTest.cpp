@@ -7,6 +7,7 @@
 
 #include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/Schema.hpp"
 
 using engine::BoxCollider;
 using engine::CircleCollider;
@@ -73,30 +74,38 @@ namespace {
 
 enum class Body { None, Kinematic, Dynamic };
 
+// A box collider (and a body) on a new object with a probe, tagged with its name.
+SceneObject& make_box(Runtime& rt, const std::string& name, Vec3 at, Vec3 size, bool trigger,
+                      Body body = Body::None, Vec3 velocity = {}) {
+    SceneObject& o = rt.create_object(name);
+    o.tag = name;
+    o.set_local_position(at);
+    auto& box = o.add<BoxCollider>();
+    box.set_size(size);
+    box.set_trigger(trigger);
+    if (body != Body::None) {
+        auto& rb = o.add<Rigidbody>();
+        rb.set_kinematic(body == Body::Kinematic);
+        rb.set_velocity(velocity);
+    }
+    o.add<PhysicsProbe>();
+    return o;
+}
+
+void run_frames(Runtime& rt, int n) {
+    for (int i = 0; i < n; ++i) rt.run_frame(0.02f);
+}
+
 class PhysicsTest : public ::testing::Test {
   protected:
     Runtime rt;
 
     SceneObject& make(const std::string& name, Vec3 at, Vec3 size, bool trigger,
                       Body body = Body::None, Vec3 velocity = {}) {
-        SceneObject& o = rt.create_object(name);
-        o.tag = name;
-        o.set_local_position(at);
-        auto& box = o.add<BoxCollider>();
-        box.set_size(size);
-        box.set_trigger(trigger);
-        if (body != Body::None) {
-            auto& rb = o.add<Rigidbody>();
-            rb.set_kinematic(body == Body::Kinematic);
-            rb.set_velocity(velocity);
-        }
-        o.add<PhysicsProbe>();
-        return o;
+        return make_box(rt, name, at, size, trigger, body, velocity);
     }
     static PhysicsProbe& probe(SceneObject& o) { return *o.get<PhysicsProbe>(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) rt.run_frame(0.02f);
-    }
+    void frames(int n) { run_frames(rt, n); }
 };
 
 TEST_F(PhysicsTest, DynamicBodyCrossingZoneEntersOnceStaysEachStepExitsOnce) {
@@ -608,6 +617,157 @@ TEST_F(PhysicsTest, StillTriggerMovedByCodeEntersAndLeaves) {
         rt.destroy(&post);
         frames(1);
     }
+}
+
+// A field set from outside, as a scenario's set does.
+class NoScene : public engine::LoadContext {
+  public:
+    explicit NoScene(const engine::Assets& assets) : assets_(assets) {}
+    const std::vector<const engine::ComponentType*>* object_types(std::string_view) const override {
+        return nullptr;
+    }
+    std::shared_ptr<SceneObject> object(std::string_view) const override { return nullptr; }
+    const engine::Assets& assets() const override { return assets_; }
+
+  private:
+    const engine::Assets& assets_;
+};
+
+void assign(Runtime& rt, engine::Component& c, const char* field, const engine::json& value) {
+    NoScene scene(rt.assets());
+    c.type().field(field)->assign(c, value, scene);
+}
+
+// A step looks again only at what code changed since the last one: every way a change can
+// reach a collider must be seen, however long everything stood still before.
+TEST_F(PhysicsTest, ChangeMadeByCodeReachesTheNextStep) {
+    using Toggle = std::function<void(bool in)>;
+    struct Case {
+        const char* name;
+        // Builds what is to meet the zone (a 2 x 2 trigger at the origin), out of it; returns
+        // what brings it in (true) and takes it out again (false).
+        std::function<Toggle(Runtime&, SceneObject& zone)> build;
+        int still = 3;  // steps before the change
+    };
+    const std::vector<Case> cases = {
+        {"moved through its parent",
+         [](Runtime& rt, SceneObject&) -> Toggle {
+             SceneObject& parent = rt.create_object("Parent");
+             parent.set_local_position({6, 0, 0});
+             rt.create_object("Post", &parent).add<BoxCollider>();
+             return [&parent](bool in) { parent.set_local_position({in ? 0.f : 6.f, 0, 0}); };
+         }},
+        {"on a body of its parent, moved through the grandparent",
+         [](Runtime& rt, SceneObject&) -> Toggle {
+             SceneObject& top = rt.create_object("Top");
+             top.set_local_position({6, 0, 0});
+             SceneObject& car = rt.create_object("Car", &top);
+             car.add<Rigidbody>().set_kinematic(true);
+             rt.create_object("Post", &car).add<BoxCollider>();
+             return [&top](bool in) { top.set_local_position({in ? 0.f : 6.f, 0, 0}); };
+         }},
+        {"its parent scaled down",
+         [](Runtime& rt, SceneObject&) -> Toggle {
+             SceneObject& parent = rt.create_object("Parent");
+             SceneObject& post = rt.create_object("Post", &parent);
+             post.set_local_position({6, 0, 0});
+             post.add<BoxCollider>();
+             return [&parent](bool in) {
+                 parent.set_local_scale(in ? Vec3{0.1f, 1, 0.1f} : Vec3{1, 1, 1});
+             };
+         }},
+        {"a kinematic body after many steps at rest",
+         [](Runtime& rt, SceneObject&) -> Toggle {
+             SceneObject& post = make_box(rt, "Post", {6, 0, 0}, {1, 1, 1}, false, Body::Kinematic);
+             return [&post](bool in) { post.set_local_position({in ? 0.f : 6.f, 0, 0}); };
+         },
+         300},
+        {"the zone resized in place",
+         [](Runtime& rt, SceneObject& zone) -> Toggle {
+             make_box(rt, "Post", {3, 0, 0}, {1, 1, 1}, false);
+             auto* box = zone.get<BoxCollider>();
+             return [box](bool in) { box->set_size(in ? Vec3{8, 1, 8} : Vec3{2, 1, 2}); };
+         }},
+        {"the zone's centre moved",
+         [](Runtime& rt, SceneObject& zone) -> Toggle {
+             make_box(rt, "Post", {3, 0, 0}, {1, 1, 1}, false);
+             auto* box = zone.get<BoxCollider>();
+             return [box](bool in) { box->set_center({in ? 3.f : 0.f, 0, 0}); };
+         }},
+        {"a circle's radius grown",
+         [](Runtime& rt, SceneObject&) -> Toggle {
+             SceneObject& post = rt.create_object("Post");
+             post.set_local_position({3, 0, 0});
+             auto& circle = post.add<CircleCollider>();
+             return [&circle](bool in) { circle.set_radius(in ? 2.5f : 0.5f); };
+         }},
+        {"the zone made a trigger only while it overlaps",
+         [](Runtime& rt, SceneObject& zone) -> Toggle {
+             make_box(rt, "Post", {0.5f, 0, 0}, {1, 1, 1}, false);
+             auto* box = zone.get<BoxCollider>();
+             box->set_trigger(false);
+             return [box](bool in) { box->set_trigger(in); };
+         }},
+        {"the zone resized as a scenario sets a field",
+         [](Runtime& rt, SceneObject& zone) -> Toggle {
+             make_box(rt, "Post", {3, 0, 0}, {1, 1, 1}, false);
+             auto* box = zone.get<BoxCollider>();
+             return [&rt, box](bool in) {
+                 assign(rt, *box, "size", in ? engine::json{8, 1, 8} : engine::json{2, 1, 2});
+             };
+         }},
+        {"moved while inactive, then active again",
+         [](Runtime& rt, SceneObject&) -> Toggle {
+             SceneObject& post = make_box(rt, "Post", {6, 0, 0}, {1, 1, 1}, false);
+             return [&post](bool in) {
+                 post.set_active(false);
+                 post.set_local_position({in ? 0.f : 6.f, 0, 0});
+                 post.set_active(true);
+             };
+         }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Runtime r;
+        SceneObject& zone = make_box(r, "Zone", {0, 0, 0}, {2, 1, 2}, true);
+        Toggle toggle = tc.build(r, zone);
+        run_frames(r, tc.still);
+        toggle(true);
+        run_frames(r, 3);
+        toggle(false);
+        run_frames(r, 2);
+        EXPECT_EQ(probe(zone).trace(), "enter stay*2 exit");
+    }
+}
+
+TEST_F(PhysicsTest, BodySwitchedToKinematicStopsAndDynamicAgainMovesOn) {
+    SceneObject& car = make("Car", {0, 0, 0}, {1, 1, 1}, false, Body::Dynamic, {10, 0, 0});
+    auto& rb = *car.get<Rigidbody>();
+    frames(5);
+    EXPECT_NEAR(car.position().x, 1, 1e-3);
+    rb.set_kinematic(true);
+    frames(5);
+    EXPECT_NEAR(car.position().x, 1, 1e-3);  // its velocity no longer moves it
+    rb.set_kinematic(false);
+    frames(5);
+    EXPECT_NEAR(car.position().x, 2, 1e-3);
+}
+
+// An object that goes before a step saw it move leaves nothing behind for the step.
+TEST_F(PhysicsTest, ObjectDestroyedAfterMovingIsForgotten) {
+    SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
+    SceneObject& parent = rt.create_object("Parent");
+    SceneObject& post = make("Post", {6, 0, 0}, {1, 1, 1}, false);
+    post.set_parent(&parent);
+    frames(2);
+    rt.set_time_scale(0);  // no step between the move and the end of the frame
+    parent.set_local_position({-6, 0, 0});
+    rt.destroy(&parent);
+    frames(1);
+    rt.set_time_scale(1);
+    frames(3);
+    EXPECT_EQ(probe(zone).trace(), "");
+    EXPECT_EQ(rt.find("Parent"), nullptr);
 }
 
 TEST_F(PhysicsTest, BodyGoingWhileOverlappingLeavesItsColliderInPlace) {
