@@ -626,7 +626,7 @@ void Renderer::draw_roads(const World& w) {
     };
     // A street piece of the town: a box along its longer side, the width across it.
     auto street_axes = [](const SceneObject& o, Vec3& along, float& len, float& wide) {
-        Vec3 s = o.local_scale;
+        Vec3 s = o.local_scale();
         bool long_x = s.x >= s.z;
         along = long_x ? o.right() : o.forward();
         len = long_x ? s.x : s.z;
@@ -745,7 +745,7 @@ void Renderer::draw_roads(const World& w) {
 
 void Renderer::draw_ground(const SceneObject& o) {
     // A lawn inside its hedge, or paving inside a kerb with its slabs' joints.
-    Vec3 s = o.local_scale, c = o.position(), rt = o.right(), fw = o.forward();
+    Vec3 s = o.local_scale(), c = o.position(), rt = o.right(), fw = o.forward();
     rt.y = fw.y = 0;
     if (!in_view(c, c, std::max(s.x, s.z) / 2)) return;
     SDL_Color col = material_colour(o);
@@ -767,7 +767,7 @@ void Renderer::draw_building(const SceneObject& o) {
     // pitched one in two slopes about its ridge, or a flat one inside its parapet with a
     // plant room.
     constexpr float kEye = 260;  // metres above the ground the view is seen from
-    Vec3 s = o.local_scale, c = o.position(), rt = o.right(), fw = o.forward();
+    Vec3 s = o.local_scale(), c = o.position(), rt = o.right(), fw = o.forward();
     rt.y = fw.y = 0;
     float w = s.x, l = s.z, h = std::clamp(s.y, 0.f, kEye / 2);
     if (!in_view(c, c, std::max(w, l) / 2 + h * 0.5f)) return;
@@ -845,7 +845,7 @@ void Renderer::draw_building(const SceneObject& o) {
 
 void Renderer::draw_tree(const SceneObject& o) {
     // A crown from above: its shadow, the crown and the light on its sunny side.
-    Vec3 s = o.local_scale, c = o.position();
+    Vec3 s = o.local_scale(), c = o.position();
     float r = s.x / 2;
     if (!in_view(c, c, r + s.y * 0.4f)) return;
     SDL_Color col = material_colour(o);

@@ -648,9 +648,9 @@ void ScopeView::scenery(Renderer& r, const std::vector<engine::SceneObject*>& sc
             p.c = flat(o.position());
             p.rt = unit(flat(o.right()), {1, 0, 0});
             p.fw = unit(flat(o.forward()), {0, 0, 1});
-            p.w = std::fabs(o.local_scale.x);
-            p.h = std::fabs(o.local_scale.y);
-            p.l = std::fabs(o.local_scale.z);
+            p.w = std::fabs(o.local_scale().x);
+            p.h = std::fabs(o.local_scale().y);
+            p.l = std::fabs(o.local_scale().z);
             const float reach = 0.5f * std::hypot(p.w, p.l) + p.h * 0.5f + 1;
             if (r.in_view(p.c, p.c, reach)) pieces.push_back(p);
         }
@@ -683,7 +683,7 @@ namespace {
 // for, not a wall).
 std::optional<float> wall_on_line(const engine::Runtime& rt, const SniperScope& s, Vec3 aim) {
     for (const auto& c : SniperBullet::along(rt, s.muzzle, aim, s.crosshair.get())) {
-        if (c.collider->isTrigger) continue;
+        if (c.collider->is_trigger()) continue;
         for (const engine::SceneObject* o = &c.collider->object(); o; o = o->parent())
             if (o->get<SniperTarget>()) return std::nullopt;
         return flat(aim - s.muzzle).length() * c.at;

@@ -16,9 +16,9 @@ void ParkingLotFit::on_start() {
     engine::SceneObject* vehicle = runtime().find_with_tag("Player");
     auto* body = vehicle ? vehicle->get<engine::BoxCollider>() : nullptr;
     if (!body || referenceLength <= 0 || referenceWidth <= 0) return;
-    scale = std::max(1.f, body->size.z / referenceLength);
+    scale = std::max(1.f, body->size().z / referenceLength);
     if (scale == 1) return;
-    const float wider = std::max(1.f, body->size.x / referenceWidth);
+    const float wider = std::max(1.f, body->size().x / referenceWidth);
     const engine::Vec3 centre = object().position();
     auto fit = [&](engine::SceneObject& o) {
         engine::Vec3 p = o.position();
@@ -32,16 +32,18 @@ void ParkingLotFit::on_start() {
             fit(*child);
             auto* box = child->get<engine::BoxCollider>();
             if (!box) continue;
+            engine::Vec3 size = box->size();
             if (child->tag == "Wall") {
                 // Along its length only: a longer kerb, not a thicker one.
-                (box->size.x >= box->size.z ? box->size.x : box->size.z) *= scale;
+                (size.x >= size.z ? size.x : size.z) *= scale;
+                box->set_size(size);
             } else if (child->tag == "Car") {
                 // Parked vehicles of the player's size, their lights on their corners.
-                box->size.x *= wider;
-                box->size.z *= scale;
-                for (const auto& part : child->children())
-                    part->local_position = {part->local_position.x * wider, part->local_position.y,
-                                            part->local_position.z * scale};
+                box->set_size({size.x * wider, size.y, size.z * scale});
+                for (const auto& part : child->children()) {
+                    engine::Vec3 at = part->local_position();
+                    part->set_local_position({at.x * wider, at.y, at.z * scale});
+                }
             }
         }
     }

@@ -114,15 +114,15 @@ TEST(ParkingLotFit, GrowsTheLotRoundTheSpotWithTheVehicleButNeverShrinksIt) {
         // its own, a kerb grows along.
         auto* car = rt.find("Lot/Car");
         EXPECT_FLOAT_EQ(car->position().x, 10 + 3 * c.scale);
-        EXPECT_FLOAT_EQ(car->get<engine::BoxCollider>()->size.x, 2 * c.wider);
-        EXPECT_FLOAT_EQ(car->get<engine::BoxCollider>()->size.z, 4 * c.scale);
+        EXPECT_FLOAT_EQ(car->get<engine::BoxCollider>()->size().x, 2 * c.wider);
+        EXPECT_FLOAT_EQ(car->get<engine::BoxCollider>()->size().z, 4 * c.scale);
         auto* cone = rt.find("Lot/Cone");
         EXPECT_FLOAT_EQ(cone->position().z, 10 - 3 * c.scale);
-        EXPECT_FLOAT_EQ(cone->get<engine::BoxCollider>()->size.x, 0.5f);
+        EXPECT_FLOAT_EQ(cone->get<engine::BoxCollider>()->size().x, 0.5f);
         auto* kerb = rt.find("Lot/Kerb");
         EXPECT_FLOAT_EQ(kerb->position().z, 10 + 5 * c.scale);
-        EXPECT_FLOAT_EQ(kerb->get<engine::BoxCollider>()->size.x, 8 * c.scale);
-        EXPECT_FLOAT_EQ(kerb->get<engine::BoxCollider>()->size.z, 0.4f);
+        EXPECT_FLOAT_EQ(kerb->get<engine::BoxCollider>()->size().x, 8 * c.scale);
+        EXPECT_FLOAT_EQ(kerb->get<engine::BoxCollider>()->size().z, 0.4f);
         // The vehicle still stands at the start.
         EXPECT_FLOAT_EQ(rt.find("Spawner/Start")->position().z, 10 - 10 * c.scale);
         EXPECT_FLOAT_EQ(rt.find("Vehicle")->position().z, 10 - 10 * c.scale);

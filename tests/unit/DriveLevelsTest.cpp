@@ -74,15 +74,15 @@ float parking_target(engine::Runtime& rt, const std::string& level, engine::Scen
     auto* spot = rt.find(level + "/Spot");
     auto* front = rt.find(level + "/Spot/FrontSensor");
     auto* back = rt.find(level + "/Spot/BackSensor");
-    float nose = car.find("Front")->local_position.z;
-    float tail = car.find("Back")->local_position.z;
-    float fz = front->local_position.z, bz = back->local_position.z;
+    float nose = car.find("Front")->local_position().z;
+    float tail = car.find("Back")->local_position().z;
+    float fz = front->local_position().z, bz = back->local_position().z;
     float lo = std::max(fz - half_depth(*front) - nose, bz - half_depth(*back) - tail);
     float hi = std::min(fz + half_depth(*front) - nose, bz + half_depth(*back) - tail);
     if (auto* wall = rt.find(level + "/Obstacles/Wall")) {
         Vec3 off = wall->position() - spot->position();
         float along = dot(off, spot->forward()), across = dot(off, spot->right());
-        Vec3 size = wall->rotation().rotate(wall->get<engine::BoxCollider>()->size);
+        Vec3 size = wall->rotation().rotate(wall->get<engine::BoxCollider>()->size());
         if (std::fabs(across) < std::fabs(dot(size, spot->right())) / 2) {
             float clear = std::fabs(dot(size, spot->forward())) / 2 + half_depth(car) + 0.1f;
             if (along > 0) hi = std::min(hi, along - clear);
@@ -161,7 +161,7 @@ class Driver {
         sdk::VehicleSpec s = vc_.spec();
         rear_ = -s.wheelY[sdk::kRearLeft];
         wheelbase_ = s.wheelY[sdk::kFrontLeft] - s.wheelY[sdk::kRearLeft];
-        half_length_ = car.get<engine::BoxCollider>()->size.z / 2;
+        half_length_ = car.get<engine::BoxCollider>()->size().z / 2;
     }
 
     // In the lot's frame.
@@ -190,7 +190,7 @@ class Driver {
         bool rolling = false;
         for (int f = 0; f < 8000; ++f) {
             // The level froze the car: parked long enough on the way, or failed.
-            if (car_.get<engine::Rigidbody>()->isKinematic) return release(), true;
+            if (car_.get<engine::Rigidbody>()->is_kinematic()) return release(), true;
             Vec3 ra = rear_axle();
             // The nearest point, searched forward from the last one.
             for (size_t i = near; i < p.size() && i < near + 200; ++i)

@@ -191,8 +191,8 @@ TEST(SniperLevels, EachLevelIsATownWhosePeopleStandInTheOpen) {
         auto inside = [](const Piece& p, Vec3 at, float margin) {
             const Vec3 d = at - p.o->position();
             const float x = engine::dot(d, p.o->right()), z = engine::dot(d, p.o->forward());
-            return std::fabs(x) < std::fabs(p.o->local_scale.x) / 2 + margin &&
-                   std::fabs(z) < std::fabs(p.o->local_scale.z) / 2 + margin;
+            return std::fabs(x) < std::fabs(p.o->local_scale().x) / 2 + margin &&
+                   std::fabs(z) < std::fabs(p.o->local_scale().z) / 2 + margin;
         };
         auto blocked = [&](Vec3 at, float margin) -> const SceneObject* {
             for (const Piece& p : town) switch (p.kind) {
