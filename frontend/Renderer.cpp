@@ -524,7 +524,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
             ln *= fit->scale;
             auto* body = player ? player->get<engine::BoxCollider>() : nullptr;
             if (body && fit->referenceWidth > 0)
-                wd *= std::max(1.f, body->size.x / fit->referenceWidth);
+                wd *= std::max(1.f, body->size().x / fit->referenceWidth);
         }
         world_box(p, rt, fw, wd, ln, with_alpha(c, 90));
         float t = 0.22f;
