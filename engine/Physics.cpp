@@ -41,9 +41,16 @@ bool differs(const Pose& a, const Pose& b) {
            std::fabs(wrap_angle(a.angle - b.angle)) > kPoseEpsilon;
 }
 
+// The yaw of a rotation in degrees, 0 to 360, as Quat::euler gives it, without the other two.
+float yaw_degrees(const Quat& q) {
+    float yaw =
+        std::atan2(2 * (q.w * q.y + q.x * q.z), 1 - 2 * (q.x * q.x + q.y * q.y)) * (180.0f / kPi);
+    return yaw < 0 ? yaw + 360.0f : yaw;
+}
+
 Pose ground_pose(const SceneObject& o) {
     Vec3 pos = o.position();
-    return {{pos.x, pos.z}, -o.rotation().euler().y * kPi / 180};
+    return {{pos.x, pos.z}, -yaw_degrees(o.rotation()) * kPi / 180};
 }
 
 Pose body_pose(const b2Body& b) { return {b.GetPosition(), b.GetAngle()}; }
@@ -99,7 +106,7 @@ std::optional<ShapeKey> shape_key(const Collider& c, const SceneObject& frame) {
     ShapeKey k;
     k.sensor = c.is_trigger();
     k.center = {q.x, q.z};
-    if (&own != &frame) k.angle = wrap_angle(-turn.euler().y * kPi / 180);
+    if (&own != &frame) k.angle = wrap_angle(-yaw_degrees(turn) * kPi / 180);
     Placement pl{{0, 0}, 0, std::fabs(s.x), std::fabs(s.z)};
     if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
         k.hx = std::max(std::fabs(box->size().x) * 0.5f * pl.sx, kMinExtent);
@@ -162,6 +169,68 @@ b2AABB widened(const b2AABB& box, float by) {
     return out;
 }
 
+// A box's corners in its body's frame, as Box2D places them.
+void corners(const ShapeKey& k, b2Vec2 (&out)[4]) {
+    b2Transform local(k.center, b2Rot(k.angle));
+    out[0] = b2Mul(local, b2Vec2(-k.hx, -k.hy));
+    out[1] = b2Mul(local, b2Vec2(k.hx, -k.hy));
+    out[2] = b2Mul(local, b2Vec2(k.hx, k.hy));
+    out[3] = b2Mul(local, b2Vec2(-k.hx, k.hy));
+}
+
+// The bounds Box2D gives the shape on a body at xf (a polygon's skin included).
+b2AABB shape_bounds(const ShapeKey& k, const b2Transform& xf) {
+    b2AABB box;
+    if (k.circle) {
+        b2Vec2 p = b2Mul(xf, k.center);
+        box.lowerBound = p - b2Vec2(k.hx, k.hx);
+        box.upperBound = p + b2Vec2(k.hx, k.hx);
+        return box;
+    }
+    b2Vec2 c[4];
+    corners(k, c);
+    b2Vec2 lower = b2Mul(xf, c[0]), upper = lower;
+    for (int i = 1; i < 4; ++i) {
+        b2Vec2 v = b2Mul(xf, c[i]);
+        lower = b2Min(lower, v);
+        upper = b2Max(upper, v);
+    }
+    b2Vec2 skin(b2_polygonRadius, b2_polygonRadius);
+    box.lowerBound = lower - skin;
+    box.upperBound = upper + skin;
+    return box;
+}
+
+// Box2D's overlap test counts shapes closer than this, their skins included, as touching.
+constexpr float kTouchSlack = 10 * b2_epsilon;
+
+// Whether two shapes overlap as b2TestOverlap decides it: closer than their radii (a
+// polygon's skin, a circle's radius) and the slack. A circle against a circle or a box is
+// worked out directly; two boxes go through Box2D's distance search.
+bool shapes_overlap(const ShapeKey& a, const b2Transform& xa, const ShapeKey& b,
+                    const b2Transform& xb) {
+    if (a.circle && b.circle) {
+        float reach = a.hx + b.hx + kTouchSlack;
+        return b2DistanceSquared(b2Mul(xa, a.center), b2Mul(xb, b.center)) < reach * reach;
+    }
+    if (a.circle || b.circle) {
+        const ShapeKey& circle = a.circle ? a : b;
+        const ShapeKey& box = a.circle ? b : a;
+        const b2Transform& xc = a.circle ? xa : xb;
+        const b2Transform& xbox = a.circle ? xb : xa;
+        b2Transform frame = b2Mul(xbox, b2Transform(box.center, b2Rot(box.angle)));
+        b2Vec2 p = b2MulT(frame, b2Mul(xc, circle.center));
+        float dx = std::max(std::fabs(p.x) - box.hx, 0.0f);
+        float dy = std::max(std::fabs(p.y) - box.hy, 0.0f);
+        float reach = circle.hx + b2_polygonRadius + kTouchSlack;
+        return dx * dx + dy * dy < reach * reach;
+    }
+    b2PolygonShape pa, pb;
+    pa.SetAsBox(a.hx, a.hy, a.center, a.angle);
+    pb.SetAsBox(b.hx, b.hy, b.center, b.angle);
+    return b2TestOverlap(&pa, 0, &pb, 0, xa, xb);
+}
+
 }  // namespace
 
 // --- the world ------------------------------------------------------------------------------
@@ -197,7 +266,7 @@ struct Physics::Impl : b2ContactListener {
     };
     // What carries colliders: a rigid body, or the static body of a scenery object.
     struct Carrier {
-        b2Body* body = nullptr;
+        b2Body* body = nullptr;  // while Box2D's side of the world is made
         SceneObject* object = nullptr;
         Pose pose;           // where the body is, or would be if Box2D were kept in step
         b2Transform xf;      // the same as a transform
@@ -208,34 +277,36 @@ struct Physics::Impl : b2ContactListener {
         std::vector<ColliderEntry*> colliders;
     };
     struct ColliderEntry {
+        // What the overlap search reads of a moved collider and of those near it comes first.
         std::uint64_t id = 0;
-        Collider* collider = nullptr;  // not to be read once dead
-        SceneObject* object = nullptr;
         // The collider was destroyed (its destructor says so): the entry goes at the next step.
         bool dead = false;
         bool removing = false;
         bool gone = false;
         bool linked = false;  // in its object's list
+        int proxy = b2BroadPhase::e_nullProxy;
+        ShapeKey key;
+        b2Transform xf;           // the carrier's transform when the shape was last placed
+        b2AABB fat;               // the bounds with our margin
+        b2AABB tree_box;          // what the broad phase holds for it (a little wider still)
+        std::uint64_t moved = 0;  // the step it was last listed as moved for
+        std::vector<PairRecord*> pairs;
+        Carrier* carrier = nullptr;
+        Collider* collider = nullptr;  // not to be read once dead
+        SceneObject* object = nullptr;
         Impl* impl = nullptr;
         void died() {
             dead = true;
             impl->deaths = true;
         }
         ColliderEntry* next_on_object = nullptr;
-        b2Fixture* fixture = nullptr;
-        b2Body* body = nullptr;
-        Carrier* carrier = nullptr;
-        std::uint64_t owner = 0;  // id of the rigid body; 0: the object's static body
+        b2Fixture* fixture = nullptr;  // while Box2D's side of the world is made
+        std::uint64_t owner = 0;       // id of the rigid body; 0: the object's static body
         const SceneObject* static_of = nullptr;
         const SceneObject* frame = nullptr;  // the object the shape is placed relative to
-        ShapeKey key;
-        Vec3 made_scale;  // the object's scale when the key was made
-        int proxy = b2BroadPhase::e_nullProxy;
-        b2AABB fat;
-        std::uint64_t moved = 0;     // the step it was last listed as moved for
-        std::uint64_t reshaped = 0;  // the step it was last listed to be shaped again for
+        Vec3 made_scale;                     // the object's scale when the key was made
+        std::uint64_t reshaped = 0;          // the step it was last listed to be shaped again for
         std::uint64_t regrouped = 0;
-        std::vector<PairRecord*> pairs;
         // Components of the object and of the body's object that have a physics hook.
         std::vector<Component*> handlers;
         std::size_t body_part = 0;  // where the body object's components begin
@@ -280,6 +351,9 @@ struct Physics::Impl : b2ContactListener {
     std::uint64_t steps = 0;
     int dynamic_bodies = 0;   // registered bodies that are dynamic now
     bool box2d_live = false;  // Box2D was kept in step at the last step (a dynamic body)
+    // Box2D has bodies and fixtures for what is registered: from the first dynamic body on,
+    // or once a caller asked for a handle. Before, the overlap search needs none of it.
+    bool box2d_made = false;
     // Ordered by id, which is the order of registration: callbacks follow it.
     std::map<std::uint64_t, std::unique_ptr<ColliderEntry>> colliders;
     std::map<std::uint64_t, std::unique_ptr<BodyEntry>> bodies;
@@ -438,10 +512,10 @@ struct Physics::Impl : b2ContactListener {
 
     // --- the broad phase of the overlap search ----------------------------------------------
 
-    b2AABB bounds(const ColliderEntry& e) const {
-        b2AABB box;
-        e.fixture->GetShape()->ComputeAABB(&box, e.carrier->xf, 0);
-        return box;
+    // Where the shape is now, as its carrier places it.
+    static b2AABB bounds(ColliderEntry& e) {
+        e.xf = e.carrier->xf;
+        return shape_bounds(e.key, e.xf);
     }
 
     void mark_moved(ColliderEntry& e) {
@@ -500,8 +574,7 @@ struct Physics::Impl : b2ContactListener {
     }
 
     static bool test(const ColliderEntry& a, const ColliderEntry& b) {
-        return b2TestOverlap(a.fixture->GetShape(), 0, b.fixture->GetShape(), 0, a.carrier->xf,
-                             b.carrier->xf);
+        return shapes_overlap(a.key, a.xf, b.key, b.xf);
     }
 
     // Whether the shapes overlap now, each sensor testing against the other as the search
@@ -510,7 +583,7 @@ struct Physics::Impl : b2ContactListener {
         r.looked = steps;
         ColliderEntry& a = *r.a;
         ColliderEntry& b = *r.b;
-        if (!overlaps_phase.TestOverlap(a.proxy, b.proxy)) {
+        if (!b2TestOverlap(a.tree_box, b.tree_box)) {
             r.candidate = false;
             r.touching = false;
             make_idle(r);
@@ -523,11 +596,12 @@ struct Physics::Impl : b2ContactListener {
     void update_overlaps() {
         ++steps;
         for (ColliderEntry* e : moved) {
-            if (e->gone || !e->fixture) continue;
+            if (e->gone || e->proxy == b2BroadPhase::e_nullProxy) continue;
             b2AABB box = bounds(*e);
             if (e->fat.Contains(box)) continue;
             e->fat = widened(box, kMargin);
             overlaps_phase.MoveProxy(e->proxy, e->fat, b2Vec2(0, 0));
+            e->tree_box = overlaps_phase.GetFatAABB(e->proxy);
         }
         new_candidates.clear();
         overlaps_phase.UpdatePairs(this);
@@ -563,12 +637,7 @@ struct Physics::Impl : b2ContactListener {
             s.object = &o;
             s.pose = ground_pose(o);
             s.xf = transform_of(s.pose);
-            b2BodyDef def;
-            def.type = b2_staticBody;
-            def.position = s.pose.p;
-            def.angle = s.pose.angle;
-            def.userData.pointer = reinterpret_cast<std::uintptr_t>(static_cast<Carrier*>(&s));
-            s.body = world.CreateBody(&def);
+            if (box2d_made) make_box2d_body(s);
             static_list.push_back(&s);
         }
         ++slot->users;
@@ -579,10 +648,64 @@ struct Physics::Impl : b2ContactListener {
         auto it = statics.find(o);
         if (it == statics.end()) return;
         if (--it->second->users > 0) return;
-        world.DestroyBody(it->second->body);
+        if (it->second->body) world.DestroyBody(it->second->body);
         it->second->gone = true;
         gone_statics.push_back(std::move(it->second));
         statics.erase(it);
+    }
+
+    // Box2D's side of a carrier and of a collider on it, where the carrier is now.
+    void make_box2d_body(Carrier& c) {
+        b2BodyDef def;
+        def.position = c.pose.p;
+        def.angle = c.pose.angle;
+        def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
+        if (c.is_body) {
+            auto& b = static_cast<BodyEntry&>(c);
+            def.type = b.type;
+            if (!b.dead) def.linearVelocity = {b.rb->velocity().x, b.rb->velocity().z};
+            def.allowSleep = false;
+        }
+        c.body = world.CreateBody(&def);
+        c.stale = false;
+    }
+
+    void make_fixture(ColliderEntry& e) {
+        const ShapeKey& key = e.key;
+        b2PolygonShape box;
+        b2CircleShape circle;
+        b2FixtureDef def;
+        if (key.circle) {
+            circle.m_p = key.center;
+            circle.m_radius = key.hx;
+            def.shape = &circle;
+        } else {
+            box.SetAsBox(key.hx, key.hy, key.center, key.angle);
+            def.shape = &box;
+        }
+        def.isSensor = key.sensor;
+        def.density = 1;
+        def.userData.pointer = static_cast<std::uintptr_t>(e.id);
+        e.fixture = e.carrier->body->CreateFixture(&def);
+    }
+
+    // Gives Box2D every registered carrier and shape, once: in registration order, so runs
+    // repeat. Bodies then settle again at the next step.
+    void make_box2d() {
+        if (box2d_made) return;
+        box2d_made = true;
+        for (StaticEntry* s : static_list)
+            if (!s->gone) make_box2d_body(*s);
+        for (auto& [id, b] : bodies)
+            if (!b->gone) make_box2d_body(*b);
+        for (auto& [id, e] : colliders)
+            if (!e->gone && e->carrier && e->proxy != b2BroadPhase::e_nullProxy) make_fixture(*e);
+        for (auto& [id, b] : bodies) {
+            if (b->gone || b->dead) continue;
+            b->mass_dirty = true;
+            b->asleep = false;
+            list_changed(*b);
+        }
     }
 
     // The registered rigid body a collider belongs to, 0 for none.
@@ -601,14 +724,10 @@ struct Physics::Impl : b2ContactListener {
         const Collider& c = *e.collider;
         e.owner = owner_of(c);
         if (e.owner) {
-            BodyEntry& b = *bodies.at(e.owner);
-            e.body = b.body;
-            e.carrier = &b;
+            e.carrier = bodies.at(e.owner).get();
         } else {
             e.static_of = e.object;
-            Carrier& s = acquire_static(*e.object);
-            e.body = s.body;
-            e.carrier = &s;
+            e.carrier = &acquire_static(*e.object);
         }
         e.carrier->colliders.push_back(&e);
         e.frame = &frame_object(e, e.owner);
@@ -616,22 +735,7 @@ struct Physics::Impl : b2ContactListener {
         auto key = shape_key(c, *e.frame);
         if (!key) return;
         e.key = *key;
-        b2PolygonShape box;
-        b2CircleShape circle;
-        b2FixtureDef def;
-        if (key->circle) {
-            circle.m_p = key->center;
-            circle.m_radius = key->hx;
-            def.shape = &circle;
-        } else {
-            box.SetAsBox(key->hx, key->hy, key->center, key->angle);
-            def.shape = &box;
-        }
-        def.isSensor = key->sensor;
-        def.density = 1;
-        def.userData.pointer = static_cast<std::uintptr_t>(e.id);
-        e.fixture = e.body->CreateFixture(&def);
-        e.collider->fixture = e.fixture;
+        if (e.carrier->body) make_fixture(e);
         if (e.owner) {
             BodyEntry& b = *bodies.at(e.owner);
             b.mass_dirty = true;
@@ -640,6 +744,7 @@ struct Physics::Impl : b2ContactListener {
         }
         e.fat = widened(bounds(e), kMargin);
         e.proxy = overlaps_phase.CreateProxy(e.fat, &e);
+        e.tree_box = overlaps_phase.GetFatAABB(e.proxy);
         mark_moved(e);
     }
 
@@ -651,7 +756,7 @@ struct Physics::Impl : b2ContactListener {
             r->touching = false;
             make_idle(*r);
         }
-        if (e.fixture) e.body->DestroyFixture(e.fixture);
+        if (e.fixture) e.carrier->body->DestroyFixture(e.fixture);
         if (e.carrier) std::erase(e.carrier->colliders, &e);
         if (e.owner) {
             auto it = bodies.find(e.owner);
@@ -663,9 +768,7 @@ struct Physics::Impl : b2ContactListener {
         } else if (e.static_of) {
             release_static(e.static_of);
         }
-        if (!e.dead) e.collider->fixture = nullptr;
         e.fixture = nullptr;
-        e.body = nullptr;
         e.carrier = nullptr;
         e.owner = 0;
         e.static_of = nullptr;
@@ -688,7 +791,7 @@ struct Physics::Impl : b2ContactListener {
 
     void reattach_one(ColliderEntry& e) {
         if (e.gone || e.dead || e.removing) return;
-        if (e.body && owner_of(*e.collider) == e.owner) return;
+        if (e.carrier && owner_of(*e.collider) == e.owner) return;
         detach(e);
         attach(e);
     }
@@ -718,7 +821,7 @@ struct Physics::Impl : b2ContactListener {
     void apply_mass(BodyEntry& b) {
         b.mass_dirty = false;
         b.mass_applied = b.rb->mass();
-        if (b.type != b2_dynamicBody) return;
+        if (b.type != b2_dynamicBody || !b.body) return;
         float area = 0;
         for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) {
             b2MassData md;
@@ -735,13 +838,10 @@ struct Physics::Impl : b2ContactListener {
         std::vector<ColliderEntry*> carried = b.colliders;
         for (ColliderEntry* e : carried) detach(*e);
         if (b.type == b2_dynamicBody) --dynamic_bodies;
-        world.DestroyBody(b.body);
+        if (b.body) world.DestroyBody(b.body);
         b.gone = true;
         unlink(b);
-        if (!b.dead) {
-            b.rb->physics_entry = nullptr;
-            b.rb->body = nullptr;
-        }
+        if (!b.dead) b.rb->physics_entry = nullptr;
         auto it = bodies.find(b.id);
         gone_bodies.push_back(std::move(it->second));
         bodies.erase(it);
@@ -847,10 +947,11 @@ struct Physics::Impl : b2ContactListener {
 
     void set_type(BodyEntry& b, b2BodyType type) {
         dynamic_bodies += (type == b2_dynamicBody) - (b.type == b2_dynamicBody);
-        b.body->SetType(type);
+        if (b.body) b.body->SetType(type);
         b.type = type;
         b.asleep = false;
         b.mass_dirty = true;
+        if (dynamic_bodies > 0) make_box2d();
     }
 
     static bool keeps_stepping(const BodyEntry& b) {
@@ -893,12 +994,14 @@ struct Physics::Impl : b2ContactListener {
         if (b.type == b2_kinematicBody && v.x == 0 && v.z == 0) {
             // Nothing for Box2D to move; asleep, it still meets dynamic bodies.
             if (!b.asleep || !sleep_kept) {
-                if (b.body->IsAwake()) b.body->SetAwake(false);
+                if (b.body && b.body->IsAwake()) b.body->SetAwake(false);
                 b.asleep = true;
             }
         } else {
-            b.body->SetLinearVelocity({v.x, v.z});
-            b.body->SetAwake(true);
+            if (b.body) {
+                b.body->SetLinearVelocity({v.x, v.z});
+                b.body->SetAwake(true);
+            }
             b.asleep = false;
         }
     }
@@ -906,7 +1009,9 @@ struct Physics::Impl : b2ContactListener {
     void prepare() {
         if (deaths) sweep_dead();
         take_moved_objects();
-        for (BodyEntry* b : changed_bodies) {
+        // Indexed: the first dynamic body gives Box2D the world, listing every body.
+        for (std::size_t i = 0; i < changed_bodies.size(); ++i) {
+            BodyEntry* b = changed_bodies[i];
             if (b->gone) continue;
             b2BodyType type = b->rb->is_kinematic() ? b2_kinematicBody : b2_dynamicBody;
             if (b->type != type) set_type(*b, type);
@@ -919,7 +1024,7 @@ struct Physics::Impl : b2ContactListener {
         for (std::size_t i = 0; i < reshape.size(); ++i) {
             ColliderEntry& e = *reshape[i];
             if (e.gone || e.dead || e.removing) continue;
-            bool rebuild = !e.body;
+            bool rebuild = !e.carrier;
             if (!rebuild) {
                 auto key = shape_key(*e.collider, *e.frame);
                 rebuild = key && !key->same(e.key);
@@ -1005,7 +1110,7 @@ struct Physics::Impl : b2ContactListener {
     }
 
     bool pairs_with(const ColliderEntry& a, const ColliderEntry& b) const {
-        if (a.body == b.body) return false;
+        if (a.carrier == b.carrier) return false;
         // Body-less colliders of one object tree are one piece of scenery.
         if (!a.owner && !b.owner) {
             if (is_ancestor_or_self(a.object, b.object) || is_ancestor_or_self(b.object, a.object))
@@ -1254,13 +1359,11 @@ Physics::~Physics() {
     for (auto& [id, e] : impl_->colliders) {
         if (e->linked) e->object->physics_links.colliders = nullptr;
         if (e->dead) continue;
-        e->collider->fixture = nullptr;
         e->collider->physics_entry = nullptr;
     }
     for (auto& [id, b] : impl_->bodies) {
         if (b->linked) b->object->physics_links.body = nullptr;
         if (b->dead) continue;
-        b->rb->body = nullptr;
         b->rb->physics_entry = nullptr;
     }
 }
@@ -1369,22 +1472,17 @@ void Physics::add_body(Rigidbody& b) {
     e.impl = &im;
     b.physics_entry = &e;
     Pose pose = ground_pose(b.object());
-    b2BodyDef def;
-    def.type = b.is_kinematic() ? b2_kinematicBody : b2_dynamicBody;
-    def.position = pose.p;
-    def.angle = pose.angle;
-    def.linearVelocity = {b.velocity().x, b.velocity().z};
-    def.allowSleep = false;
-    def.userData.pointer = reinterpret_cast<std::uintptr_t>(static_cast<Impl::Carrier*>(&e));
     e.is_body = true;
-    e.type = def.type;
+    e.type = b.is_kinematic() ? b2_kinematicBody : b2_dynamicBody;
     im.dynamic_bodies += e.type == b2_dynamicBody;
-    e.body = im.world.CreateBody(&def);
     e.written = pose;
     e.pose = pose;
     e.xf = transform_of(pose);
-    b.body = e.body;
     im.bodies.emplace(e.id, std::move(owned));
+    if (im.box2d_made)
+        im.make_box2d_body(e);
+    else if (e.type == b2_dynamicBody)
+        im.make_box2d();
     im.link(e);
     im.list_changed(e);
     // Only the colliders on its object and below can move onto it. Should the object tree
@@ -1423,7 +1521,6 @@ void Physics::object_gone(SceneObject& o) {
         e->linked = false;
         e->next_on_object = nullptr;
         if (!e->dead) {
-            e->collider->fixture = nullptr;
             e->collider->physics_entry = nullptr;
             e->died();
         }
@@ -1434,7 +1531,6 @@ void Physics::object_gone(SceneObject& o) {
         b->linked = false;
         b->next_on_object = nullptr;
         if (!b->dead) {
-            b->rb->body = nullptr;
             b->rb->physics_entry = nullptr;
             b->died();
         }
@@ -1492,8 +1588,22 @@ void CircleCollider::set_radius(float radius) {
 Rigidbody* Collider::attached_body() const {
     for (const SceneObject* o = &object(); o; o = o->parent())
         for (const auto& c : o->components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->body) return rb;
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->physics_entry) return rb;
     return nullptr;
+}
+
+void* Collider::fixture() const {
+    auto* e = static_cast<Physics::Impl::ColliderEntry*>(physics_entry);
+    if (!e) return nullptr;
+    e->impl->make_box2d();
+    return e->fixture;
+}
+
+void* Rigidbody::body() const {
+    auto* b = static_cast<Physics::Impl::BodyEntry*>(physics_entry);
+    if (!b) return nullptr;
+    b->impl->make_box2d();
+    return b->body;
 }
 
 bool BoxCollider::contains(Vec3 p) const {

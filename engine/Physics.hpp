@@ -40,9 +40,11 @@ class Collider : public Component {
     // Told after a field was set from outside (a scene file, a scenario).
     void field_assigned() { shape_changed(); }
 
-    // Physics-internal handles.
-    void* fixture = nullptr;
-    void* physics_entry = nullptr;
+    // The Box2D fixture carrying the shape while the collider is registered, else null.
+    // Box2D is given the world only once something needs it (a dynamic body, or a caller of
+    // this), so asking makes it.
+    void* fixture() const;
+    void* physics_entry = nullptr;  // physics-internal
 
   protected:
     void shape_changed();
@@ -91,8 +93,10 @@ class Rigidbody : public Component {
     void field_assigned() { changed(); }
     static void describe(Schema<Rigidbody>& s);
 
-    void* body = nullptr;  // physics-internal handles
-    void* physics_entry = nullptr;
+    // The Box2D body while registered, else null; as for a collider's fixture, asking makes
+    // Box2D's side of the world.
+    void* body() const;
+    void* physics_entry = nullptr;  // physics-internal
 
   private:
     void changed();

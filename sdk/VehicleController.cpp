@@ -90,7 +90,9 @@ sdk::VehicleSpec VehicleController::spec() const {
     const sdk::BehaviorPreset& p = package_ ? package_->preset() : sdk::BehaviorPreset{};
     sdk::VehicleSpec s;
     engine::Rigidbody* rb = body();
-    if (rb && rb->body) s.mass = static_cast<b2Body*>(rb->body)->GetMass();
+    // A kinematic body has no mass in Box2D: its field counts then.
+    if (rb && !rb->is_kinematic() && rb->body())
+        s.mass = static_cast<b2Body*>(rb->body())->GetMass();
     if (s.mass <= 0) s.mass = rb ? rb->mass() : 1200;
     s.power = power * 1000 * (1 + kEngineStep * engineLevel_);
     s.topSpeed = topSpeed / 3.6f * (1 + kSpeedStep * speedLevel_);
@@ -142,7 +144,7 @@ sdk::DriveInput VehicleController::route_input() const {
 
 void VehicleController::fixed_step(float dt) {
     engine::Rigidbody* rb = body();
-    if (!started() || !rb || !rb->body || rb->is_kinematic() || !object().active_in_hierarchy()) {
+    if (!started() || !rb || rb->is_kinematic() || !rb->body() || !object().active_in_hierarchy()) {
         for (auto& w : state_.wheels) w = {};
         // A frozen car stands still, whatever it last read (a disabled one has no frame step
         // to notice).
@@ -152,7 +154,7 @@ void VehicleController::fixed_step(float dt) {
         }
         return;
     }
-    auto* b = static_cast<b2Body*>(rb->body);
+    auto* b = static_cast<b2Body*>(rb->body());
     // The step starts from the velocity the game last gave the body.
     b->SetLinearVelocity({rb->velocity().x, rb->velocity().z});
     sdk::DriveInput in;

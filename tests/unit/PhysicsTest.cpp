@@ -457,21 +457,21 @@ TEST_F(PhysicsTest, BodyMassFollowsField) {
     auto& rb = car.add<Rigidbody>();
     rb.set_mass(1500);
     frames(1);
-    EXPECT_NEAR(static_cast<b2Body*>(rb.body)->GetMass(), 1500, 0.5f);
+    EXPECT_NEAR(static_cast<b2Body*>(rb.body())->GetMass(), 1500, 0.5f);
     rb.set_kinematic(true);
     frames(1);
     rb.set_kinematic(false);
     rb.set_mass(2);
     frames(1);
-    EXPECT_NEAR(static_cast<b2Body*>(rb.body)->GetMass(), 2, 1e-3);
+    EXPECT_NEAR(static_cast<b2Body*>(rb.body())->GetMass(), 2, 1e-3);
 }
 
 // The body whose fixtures carry the object's collider (a static one for scenery).
 b2Body* carrier(SceneObject& o) {
-    auto* f = static_cast<b2Fixture*>(o.get<Collider>()->fixture);
+    auto* f = static_cast<b2Fixture*>(o.get<Collider>()->fixture());
     return f ? f->GetBody() : nullptr;
 }
-b2Body* body_of(Rigidbody& rb) { return static_cast<b2Body*>(rb.body); }
+b2Body* body_of(Rigidbody& rb) { return static_cast<b2Body*>(rb.body()); }
 
 TEST_F(PhysicsTest, ColliderMovedToAnotherParentSitsOnThatParentsBody) {
     struct Case {
@@ -535,7 +535,7 @@ TEST_F(PhysicsTest, ColliderMovedToAnotherParentSitsOnThatParentsBody) {
         else
             EXPECT_EQ(carrier(shell)->GetType(), b2_staticBody);
         // The fixture sits where the shell is, whichever body carries it.
-        b2AABB box = static_cast<b2Fixture*>(shell.get<Collider>()->fixture)->GetAABB(0);
+        b2AABB box = static_cast<b2Fixture*>(shell.get<Collider>()->fixture())->GetAABB(0);
         EXPECT_NEAR(box.GetCenter().x, shell.position().x, 1e-3);
     }
 }
@@ -815,6 +815,125 @@ TEST_F(PhysicsTest, BodyGoingWhileOverlappingLeavesItsColliderInPlace) {
         rt.destroy(&zone);
         rt.destroy(&car);
         frames(1);
+    }
+}
+
+// Shapes count as touching as Box2D counts them: a box's thin skin (0.01) included, none
+// around a circle; the zone turned, re-centred or scaled wherever that changes the answer.
+TEST_F(PhysicsTest, TriggerOverlapCountsTheSkinOfBoxesOnly) {
+    struct Case {
+        const char* name;
+        bool zone_circle;  // else a box of size 2 x 2
+        Quat turn;
+        Vec3 scale, center;
+        bool mover_circle;  // radius 0.5, else a box of 1 x 1
+        Vec3 at;
+        bool touches;
+    };
+    const Quat none;
+    const Quat eighth = Quat::from_euler({0, 45, 0});
+    const Vec3 one{1, 1, 1};
+    const Case cases[] = {
+        {"circle within the box's skin", false, none, one, {}, true, {1.505f, 0, 0}, true},
+        {"circle beyond the box's skin", false, none, one, {}, true, {1.52f, 0, 0}, false},
+        {"circle near a corner", false, none, one, {}, true, {1.36f, 0, 1.36f}, true},
+        {"circle off a corner", false, none, one, {}, true, {1.37f, 0, 1.37f}, false},
+        {"circle at a turned box's corner", false, eighth, one, {}, true, {1.919f, 0, 0}, true},
+        {"circle past a turned box's corner", false, eighth, one, {}, true, {1.94f, 0, 0}, false},
+        {"circle at a scaled box", false, none, {2, 1, 1}, {}, true, {2.505f, 0, 0}, true},
+        {"circle past a scaled box", false, none, {2, 1, 1}, {}, true, {2.52f, 0, 0}, false},
+        {"circle at a re-centred box", false, none, one, {0, 0, 3}, true, {0, 0, 4.505f}, true},
+        {"circle past a re-centred box", false, none, one, {0, 0, 3}, true, {0, 0, 1.48f}, false},
+        {"circle inside the box", false, none, one, {}, true, {0.2f, 0, 0.1f}, true},
+        {"circles just touching", true, none, one, {}, true, {1.499f, 0, 0}, true},
+        {"circles just apart", true, none, one, {}, true, {1.501f, 0, 0}, false},
+        {"circle within a box's skin, the box moving",
+         true,
+         none,
+         one,
+         {},
+         false,
+         {1.505f, 0, 0},
+         true},
+        {"boxes within both skins", false, none, one, {}, false, {1.515f, 0, 0}, true},
+        {"boxes beyond both skins", false, none, one, {}, false, {1.525f, 0, 0}, false},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Runtime r;
+        SceneObject& zone = r.create_object("Zone");
+        zone.set_local_rotation(tc.turn);
+        zone.set_local_scale(tc.scale);
+        if (tc.zone_circle) {
+            auto& c = zone.add<CircleCollider>();
+            c.set_radius(1);
+            c.set_trigger(true);
+        } else {
+            auto& box = zone.add<BoxCollider>();
+            box.set_size({2, 1, 2});
+            box.set_center(tc.center);
+            box.set_trigger(true);
+        }
+        SceneObject& mover = r.create_object("Mover");
+        mover.set_local_position({10, 0, 10});
+        if (tc.mover_circle)
+            mover.add<CircleCollider>().set_radius(0.5f);
+        else
+            mover.add<BoxCollider>();
+        mover.add<Rigidbody>().set_kinematic(true);
+        auto& seen = mover.add<PhysicsProbe>();
+        run_frames(r, 1);
+        mover.set_position(tc.at);
+        run_frames(r, 1);
+        EXPECT_EQ(seen.count("enter"), tc.touches ? 1 : 0);
+    }
+}
+
+// Box2D gets bodies and fixtures only from the first dynamic body on (or once a handle is
+// asked for): what moved before must be where it is now, and meet that body at once.
+TEST_F(PhysicsTest, SolidsPlacedBeforeAnyDynamicBodyStopTheFirstOne) {
+    struct Case {
+        const char* name;
+        Body wall_body;
+        bool handle_asked;  // the wall's fixture read before it was moved
+        bool car_switched;  // the car is kinematic at first and switched to dynamic
+    };
+    const Case cases[] = {
+        {"scenery wall", Body::None, false, false},
+        {"parked kinematic wall", Body::Kinematic, false, false},
+        {"wall's fixture asked for first", Body::None, true, false},
+        {"kinematic car switched to dynamic", Body::None, false, true},
+        {"kinematic car switched, kinematic wall", Body::Kinematic, false, true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Runtime r;
+        SceneObject& wall = make_box(r, "Wall", {1, 0, 0}, {1, 1, 1}, false, tc.wall_body);
+        SceneObject* car = nullptr;
+        if (tc.car_switched)
+            car = &make_box(r, "Player", {-2, 0, 0}, {1, 1, 1}, false, Body::Kinematic, {5, 0, 0});
+        run_frames(r, 5);
+        if (tc.handle_asked) {
+            auto* f = static_cast<b2Fixture*>(wall.get<Collider>()->fixture());
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->GetBody()->GetType(), b2_staticBody);
+        }
+        wall.set_position({3, 0, 0});
+        run_frames(r, 5);
+        if (tc.car_switched)
+            car->get<Rigidbody>()->set_kinematic(false);
+        else
+            car = &make_box(r, "Player", {-2, 0, 0}, {1, 1, 1}, false, Body::Dynamic, {5, 0, 0});
+        run_frames(r, 60);
+
+        EXPECT_EQ(probe(*car).trace(), "collision");
+        EXPECT_EQ(probe(wall).trace(), "collision");
+        // Went past where the wall was and stopped where it is.
+        EXPECT_GT(car->position().x, 1.5f);
+        EXPECT_LT(car->position().x, 2.1f);
+        auto* wall_fixture = static_cast<b2Fixture*>(wall.get<Collider>()->fixture());
+        ASSERT_NE(wall_fixture, nullptr);
+        EXPECT_NEAR(wall_fixture->GetAABB(0).GetCenter().x, 3, 1e-3);
     }
 }
 }  // namespace
