@@ -159,8 +159,12 @@ bool same_transform(const b2Transform& a, const b2Transform& b) {
     return a.p.x == b.p.x && a.p.y == b.p.y && a.q.s == b.q.s && a.q.c == b.q.c;
 }
 
+// Asks for memory a loop reads a few rounds later: in a large city entries, pairs and the
+// other sides' entries are rarely in cache, and waiting for each in turn is most of the cost.
+inline void warm(const void* p) { __builtin_prefetch(p); }
+
 // How far a collider may move before the overlap search looks around it again.
-constexpr float kMargin = 0.5f;
+constexpr float kMargin = 1.0f;
 
 b2AABB widened(const b2AABB& box, float by) {
     b2AABB out;
@@ -499,7 +503,17 @@ struct Physics::Impl : b2ContactListener {
     }
 
     void take_moved_objects() {
-        for (std::size_t i = 0; i < moved_objects.size(); ++i) {
+        const std::size_t n = moved_objects.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 8 < n && moved_objects[i + 8]) {
+                warm(moved_objects[i + 8]);
+                warm(&moved_objects[i + 8]->physics_links);
+            }
+            if (i + 4 < n && moved_objects[i + 4])
+                if (const ColliderEntry* ahead = first_collider(*moved_objects[i + 4])) {
+                    warm(reinterpret_cast<const char*>(ahead) + 128);
+                    warm(reinterpret_cast<const char*>(ahead) + 192);
+                }
             SceneObject* o = moved_objects[i];
             if (!o) continue;
             o->physics_links.moved = 0;
@@ -595,7 +609,13 @@ struct Physics::Impl : b2ContactListener {
 
     void update_overlaps() {
         ++steps;
-        for (ColliderEntry* e : moved) {
+        const std::size_t n = moved.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 8 < n) {
+                warm(moved[i + 8]);
+                warm(reinterpret_cast<const char*>(moved[i + 8]) + 64);
+            }
+            ColliderEntry* e = moved[i];
             if (e->gone || e->proxy == b2BroadPhase::e_nullProxy) continue;
             b2AABB box = bounds(*e);
             if (e->fat.Contains(box)) continue;
@@ -617,7 +637,17 @@ struct Physics::Impl : b2ContactListener {
             }
         }
         regroup.clear();
-        for (ColliderEntry* e : moved) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 8 < n) warm(moved[i + 8]);
+            if (i + 4 < n) warm(moved[i + 4]->pairs.data());
+            if (i + 2 < n)
+                for (PairRecord* r : moved[i + 2]->pairs) warm(r);
+            if (i + 1 < n)
+                for (PairRecord* r : moved[i + 1]->pairs) {
+                    warm(r->a);
+                    warm(r->b);
+                }
+            ColliderEntry* e = moved[i];
             if (e->gone) continue;
             for (PairRecord* r : e->pairs)
                 if (r->candidate && r->looked != steps) look(*r);
@@ -1042,7 +1072,11 @@ struct Physics::Impl : b2ContactListener {
             for (auto& [id, b] : bodies)
                 if (!b->gone && b->stale) sync_box2d(*b);
         }
-        for (Carrier* c : repose) place(*c);
+        for (std::size_t i = 0; i < repose.size(); ++i) {
+            if (i + 8 < repose.size()) warm(repose[i + 8]);
+            if (i + 4 < repose.size()) warm(repose[i + 4]->object);
+            place(*repose[i]);
+        }
         repose.clear();
 
         // Only Box2D's contacts wake a body we put to sleep (when they end).
@@ -1147,7 +1181,9 @@ struct Physics::Impl : b2ContactListener {
         std::sort(collisions.begin(), collisions.end());
         collisions.erase(std::unique(collisions.begin(), collisions.end()), collisions.end());
         std::size_t kept = 0;
-        for (PairRecord* r : listed) {
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            if (i + 16 < listed.size()) warm(listed[i + 16]);
+            PairRecord* r = listed[i];
             bool now = r->candidate && r->touching;
             if (r->delivered)
                 found.push_back({r, now || r->held ? Event::Stay : Event::Exit, now});
@@ -1160,7 +1196,18 @@ struct Physics::Impl : b2ContactListener {
         }
         listed.resize(kept);
         for (const PairKey& k : collisions) deliver_collision(k);
-        for (const Found& f : found) deliver_found(*f.record, f.event, f.overlapping);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (i + 8 < found.size()) warm(found[i + 8].record);
+            if (i + 4 < found.size()) {
+                const PairRecord& ahead = *found[i + 4].record;
+                warm(ahead.a);
+                warm(&ahead.a->handlers);
+                warm(ahead.b);
+                warm(&ahead.b->handlers);
+            }
+            const Found& f = found[i];
+            deliver_found(*f.record, f.event, f.overlapping);
+        }
         found_spare.swap(found);
         collisions_spare.swap(collisions);
     }
