@@ -1500,8 +1500,7 @@ void Renderer::draw_ads(engine::Runtime& rt, UiState& ui) {
     if (!net) return;
     float s = scale_;
     if (net->banner_visible()) {
-        UiRect b{(canvas_.w - 640) / 2, canvas_.h - 100, 640, 100};
-        SDL_FRect r = px(b);
+        SDL_FRect r = px(banner_rect(canvas_));
         fill(r, {250, 250, 240, 255});
         frame(r, {200, 160, 20, 255}, 3 * s);
         text("Ad  -  Curbside Simulated Network banner", r, kInk);

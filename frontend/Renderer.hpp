@@ -172,6 +172,12 @@ class Renderer {
 // panel, and like a picture it is in front of what lies under it.
 bool drawn_as_panel(const engine::UiNode& n, const engine::UiRect& canvas);
 
+// Where the ad banner is drawn while one is shown: along the bottom, in the middle. A level's
+// interface keeps that strip free.
+inline engine::UiRect banner_rect(const engine::UiRect& canvas) {
+    return {(canvas.w - 640) / 2, canvas.h - 100, 640, 100};
+}
+
 inline SDL_Color rgba(const engine::Color& c) {
     auto b = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); };
     return {b(c.r), b(c.g), b(c.b), b(c.a)};

@@ -779,36 +779,62 @@ void ScopeView::ground(Renderer& r, const engine::Runtime& rt,
 
 bool ScopeView::aiming(const engine::Runtime& rt) { return live_scope(rt) != nullptr; }
 
+ScopeView::Lens ScopeView::lens(SDL_FPoint aim, float w, float h, float scale) {
+    // Between the level's bar along the top (76 units high) and its row of keys along the
+    // bottom (160 units up, over the banner's strip), with a little room to each.
+    constexpr float kHud = 76, kKeys = 160, kRoom = 8;
+    const float top = (kHud + kRoom) * scale, bottom = h - (kKeys + kRoom) * scale;
+    const float radius = std::max(1.f, std::min(0.42f * std::min(w, h), (bottom - top) / 2));
+    const float low = top + radius, high = std::max(low, bottom - radius);
+    SDL_FPoint c{std::clamp(aim.x, std::min(radius, w / 2), std::max(w - radius, w / 2)),
+                 std::clamp(aim.y, low, high)};
+    // The crosshair stays inside the circle, even while the view is still panning after it.
+    const float reach = radius * 0.9f;
+    c.x = std::clamp(c.x, aim.x - reach, aim.x + reach);
+    c.y = std::clamp(c.y, aim.y - reach, aim.y + reach);
+    return {c, radius};
+}
+
 void ScopeView::overlay(Renderer& r, const engine::Runtime& rt) {
     const SniperScope* s = live_scope(rt);
     if (!s) return;
     const SDL_FPoint a = r.world_to_screen(s->aim_point());
     const float w = static_cast<float>(r.out_w_), h = static_cast<float>(r.out_h_);
     if (s->zoom > 1) {
-        // The scope's circle round the crosshair; beyond it the tube is dark.
-        const float radius = 0.42f * std::min(w, h);
+        const Lens lens = ScopeView::lens(a, w, h, r.scale_);
+        const SDL_FPoint c = lens.centre;
+        const float radius = lens.radius;
+        // Beyond the circle the tube is dark.
         const float far = std::hypot(w, h) + radius;
-        r.ring(a, (radius + far) / 2, far - radius, {8, 8, 10, 240});
-        r.ring(a, radius, std::max(3.f, radius * 0.03f), kReticle);
-        // Fine hairs across, heavier posts towards the rim, a tick every metre on the ground.
-        r.line({a.x - radius, a.y}, {a.x + radius, a.y}, 1.5f, kReticle);
-        r.line({a.x, a.y - radius}, {a.x, a.y + radius}, 1.5f, kReticle);
+        r.ring(c, (radius + far) / 2, far - radius, {8, 8, 10, 240});
+        r.ring(c, radius, std::max(3.f, radius * 0.03f), kReticle);
+        // Fine hairs across through the crosshair, heavier posts towards the rim, a tick every
+        // metre on the ground; each as far as the circle reaches.
+        auto chord = [&](float off) {
+            return std::sqrt(std::max(0.f, radius * radius - off * off));
+        };
+        const float across = chord(a.y - c.y), down = chord(a.x - c.x);
+        const float x0 = c.x - across, x1 = c.x + across, y0 = c.y - down, y1 = c.y + down;
+        r.line({x0, a.y}, {x1, a.y}, 1.5f, kReticle);
+        r.line({a.x, y0}, {a.x, y1}, 1.5f, kReticle);
         const float post = radius * 0.55f;
-        for (float side : {-1.f, 1.f}) {
-            r.line({a.x + side * post, a.y}, {a.x + side * radius, a.y}, 6, kReticle);
-            r.line({a.x, a.y + side * post}, {a.x, a.y + side * radius}, 6, kReticle);
-        }
+        if (a.x - post > x0) r.line({x0, a.y}, {a.x - post, a.y}, 6, kReticle);
+        if (a.x + post < x1) r.line({a.x + post, a.y}, {x1, a.y}, 6, kReticle);
+        if (a.y - post > y0) r.line({a.x, y0}, {a.x, a.y - post}, 6, kReticle);
+        if (a.y + post < y1) r.line({a.x, a.y + post}, {a.x, y1}, 6, kReticle);
         const float metre = r.ppm_;
         for (int i = 1; metre * static_cast<float>(i) < post && i < 40; ++i) {
             const float d = metre * static_cast<float>(i);
             for (float side : {-1.f, 1.f}) {
-                r.disc({a.x + side * d, a.y}, 2.5f, kReticle);
-                r.disc({a.x, a.y + side * d}, 2.5f, kReticle);
+                if (a.x + side * d > x0 && a.x + side * d < x1)
+                    r.disc({a.x + side * d, a.y}, 2.5f, kReticle);
+                if (a.y + side * d > y0 && a.y + side * d < y1)
+                    r.disc({a.x, a.y + side * d}, 2.5f, kReticle);
             }
         }
         r.disc(a, 2.5f, kTarget);
         const std::string power = "x" + std::to_string(static_cast<int>(std::lround(s->zoom)));
-        r.text(power, {a.x + radius * 0.62f, a.y + radius * 0.62f, 60 * r.scale_, 30 * r.scale_},
+        r.text(power, {c.x + radius * 0.62f, c.y + radius * 0.62f, 60 * r.scale_, 30 * r.scale_},
                {230, 230, 230, 255}, -1, 20 * r.scale_);
     } else {
         const float radius = 1.5f * r.ppm_;

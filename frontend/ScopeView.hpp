@@ -9,6 +9,8 @@
 // in metres (x across, z along, y the height). They have no colliders: rounds fly over them
 // and people walk through them, so the level alone decides where people stand.
 #pragma once
+#include <SDL.h>
+
 #include <string_view>
 #include <vector>
 
@@ -71,6 +73,14 @@ class ScopeView {
     // reticle and the view outside it dark. The rounds in the magazine and the breath left in
     // the lower left corner, clear of the ad banner.
     static void overlay(Renderer& r, const engine::Runtime& rt);
+    // Zoomed, the scope's circle on a screen of w x h pixels (scale pixels a unit of the
+    // interface): it follows the crosshair where it can, but keeps clear of the bar along the
+    // top and of the row of keys along the bottom, the crosshair always inside it.
+    struct Lens {
+        SDL_FPoint centre;
+        float radius;
+    };
+    static Lens lens(SDL_FPoint aim, float w, float h, float scale);
     // Whether a scope is in use, its crosshair standing in for the mouse pointer.
     static bool aiming(const engine::Runtime& rt);
 

@@ -257,3 +257,34 @@ TEST(SniperLevels, EachLevelIsATownWhosePeopleStandInTheOpen) {
 }
 
 }  // namespace
+
+// Zoomed, the scope's circle keeps clear of the level's bar along the top and never reaches
+// the banner along the bottom, wherever in its part of the screen the crosshair is (the view
+// pans after a crosshair that leaves the middle 55 %); only a crosshair at the bottom of that
+// part takes it a little over the row of keys. The crosshair is always inside the circle.
+TEST(ScopeLens, TheCircleStaysBetweenTheBarAndTheKeysAroundTheCrosshair) {
+    struct Screen {
+        float w, h, scale;  // pixels, pixels a unit of the interface
+    };
+    for (Screen sc : {Screen{1280, 720, 1}, Screen{800, 600, 0.625f}, Screen{1920, 1080, 1.5f},
+                      Screen{2560, 720, 1}}) {
+        const float lx = sc.w / 2 * 0.55f, ly = sc.h / 2 * 0.55f;
+        for (float fx : {-1.f, 0.f, 1.f})
+            for (float fy : {-1.f, -0.5f, 0.f, 0.5f, 1.f}) {
+                const SDL_FPoint aim{sc.w / 2 + fx * lx, sc.h / 2 + fy * ly};
+                SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h) + " at " +
+                             std::to_string(aim.x) + ", " + std::to_string(aim.y));
+                const auto lens = frontend::ScopeView::lens(aim, sc.w, sc.h, sc.scale);
+                EXPECT_GE(lens.centre.y - lens.radius, 76 * sc.scale);
+                EXPECT_LE(lens.centre.y + lens.radius, sc.h - 100 * sc.scale);
+                if (fy < 1) {
+                    EXPECT_LE(lens.centre.y + lens.radius, sc.h - 160 * sc.scale);
+                }
+                EXPECT_GE(lens.centre.x - lens.radius, 0);
+                EXPECT_LE(lens.centre.x + lens.radius, sc.w);
+                EXPECT_LT(std::hypot(aim.x - lens.centre.x, aim.y - lens.centre.y), lens.radius);
+                // Big enough to aim through: over half the height of the screen.
+                EXPECT_GT(2 * lens.radius, 0.6f * sc.h);
+            }
+    }
+}

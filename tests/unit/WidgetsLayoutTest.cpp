@@ -2,11 +2,18 @@
 // 1280x720 and an 800x600 window with nothing shown together overlapping.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+#include <string>
+
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "engine/WidgetsLayout.hpp"
+#include "flow/LevelSelection.hpp"
+#include "flow/Success.hpp"
 #include "frontend/Renderer.hpp"
+#include "mission/CityMissionLoader.hpp"
 
 namespace {
 
@@ -159,6 +166,24 @@ std::vector<std::string> shown_overlaps(const engine::Runtime& rt, engine::UiRec
     return problems;
 }
 
+// Shown buttons that their flow had to shrink to well under their own height (a row too
+// narrow for them wraps them into lines and shrinks them all): their labels are too small to
+// read.
+std::vector<std::string> shrunk_buttons(const engine::Runtime& rt, engine::UiRect canvas) {
+    std::vector<std::string> problems;
+    for (const auto& n : engine::layout_interface(rt, canvas)) {
+        if (!n.visible || !n.object->get<engine::Button>()) continue;
+        const auto* l = n.object->get<engine::Layout>();
+        if (l && l->anchor != "flow") continue;  // placed, not flowed
+        const float own = l && l->height > 0 ? l->height : 56;
+        if (n.rect.h < 0.75f * own)
+            problems.push_back(n.object->path() + " is shrunk to " +
+                               std::to_string(static_cast<int>(n.rect.h)) + " high of its " +
+                               std::to_string(static_cast<int>(own)));
+    }
+    return problems;
+}
+
 TEST(WidgetsLayout, WidgetsShownTogetherFromDifferentCanvasesMayNotOverlap) {
     engine::Runtime rt;
     rt.log().set_stream(nullptr);
@@ -223,6 +248,7 @@ TEST_P(ShippedLayout, FitsBothWindowsWithoutOverlaps) {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
         auto problems = engine::layout_problems(rt, engine::canvas_rect(w, h));
         for (auto& line : shown_overlaps(rt, engine::canvas_rect(w, h))) problems.push_back(line);
+        for (auto& line : shrunk_buttons(rt, engine::canvas_rect(w, h))) problems.push_back(line);
         std::string all;
         for (size_t i = 0; i < problems.size() && i < 12; ++i) all += problems[i] + "\n";
         EXPECT_TRUE(problems.empty()) << w << "x" << h << ": " << problems.size() << " problems\n"
@@ -268,6 +294,8 @@ TEST(ShippedMenu, EveryEntryOpensItsScreenClearOfTheRest) {
         auto expect_clear = [&](const char* state) {
             for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
                 auto problems = shown_overlaps(rt, engine::canvas_rect(w, h));
+                for (auto& line : shrunk_buttons(rt, engine::canvas_rect(w, h)))
+                    problems.push_back(line);
                 EXPECT_TRUE(problems.empty())
                     << state << ", " << w << "x" << h << ": " << problems.size()
                     << " problems, the first " << (problems.empty() ? "" : problems.front());
@@ -281,6 +309,98 @@ TEST(ShippedMenu, EveryEntryOpensItsScreenClearOfTheRest) {
             rt.run_frame(1.f / 60);
             expect_clear("then the profile card");
         }
+    }
+}
+
+// Every level of the modes, the city's missions and the driving school's lessons, each as it
+// is shown a few frames after its scene loaded.
+struct Mode {
+    const char* scene;
+    const char* index_key;  // "" for a scene of one level
+};
+
+void for_each_level(std::initializer_list<Mode> modes,
+                    const std::function<void(engine::Runtime&)>& check) {
+    for (Mode m : modes) {
+        // Level by level until an index past the last (the city's is its free drive).
+        for (int index = 0;; ++index) {
+            SCOPED_TRACE(std::string(m.scene) + " level " + std::to_string(index));
+            engine::Runtime rt;
+            rt.log().set_stream(nullptr);
+            engine::install_extensions(rt, engine::RunMode::Scenario);
+            rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+            ASSERT_TRUE(rt.load_project());
+            if (*m.index_key) rt.store().set_int(m.index_key, index);
+            std::string errors;
+            ASSERT_TRUE(rt.load_scene_now(m.scene, errors)) << errors;
+            for (int f = 0; f < 3; ++f) rt.run_frame(1.f / 60);
+            check(rt);
+            bool past_the_last = true;
+            for (const auto* loader : rt.find_components<engine::Component>())
+                if (const auto* l = dynamic_cast<const ModeLevelLoader*>(loader))
+                    past_the_last = index + 1 >= static_cast<int>(l->Levels.size());
+                else if (const auto* c = dynamic_cast<const CityMissionLoader*>(loader))
+                    past_the_last = index >= static_cast<int>(c->Missions.size());
+            if (!*m.index_key || past_the_last) break;
+        }
+    }
+}
+
+// Nothing a player reads or presses in a level is hidden behind the ad banner.
+TEST(ShippedLevels, LeaveTheBannerStripFree) {
+    for_each_level({{"gorev", "TruckLevelID"},
+                    {"ucak", "TruckLevelIDucak"},
+                    {"oyun", "TruckLevelIDsniper"},
+                    {"sehir", "arabalevelID"},
+                    {"egitim1", ""},
+                    {"egitim2", ""},
+                    {"egitim3", ""},
+                    {"egitim4", ""},
+                    {"egitim5", ""}},
+                   [](engine::Runtime& rt) {
+                       for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+                           const auto canvas = engine::canvas_rect(w, h);
+                           const auto banner = frontend::banner_rect(canvas);
+                           for (const auto& n : engine::layout_interface(rt, canvas)) {
+                               if (!n.visible || !(n.widget || frontend::drawn_as_panel(n, canvas)))
+                                   continue;
+                               EXPECT_FALSE(n.rect.overlaps(banner))
+                                   << w << "x" << h << ": " << n.object->path() << " (" << n.rect.x
+                                   << ", " << n.rect.y << ", " << n.rect.w << " x " << n.rect.h
+                                   << ")";
+                           }
+                       }
+                   });
+}
+
+// A level's success or failure panel is the whole story once the level is over: the level's
+// bars (and their Pause button: a finished level cannot be paused) make way for it.
+TEST(ShippedLevels, AnOutcomePanelComesUpClearOfTheLevelsBars) {
+    for (const char* panel : {"Finish", "Failed"}) {
+        SCOPED_TRACE(panel);
+        for_each_level(
+            {{"gorev", "TruckLevelID"},
+             {"ucak", "TruckLevelIDucak"},
+             {"oyun", "TruckLevelIDsniper"}},
+            [&](engine::Runtime& rt) {
+                engine::SceneObject* shown = nullptr;
+                for (auto* outcome : rt.find_components<Success>())
+                    for (std::string at : {std::string(panel), "Canvas/" + std::string(panel)})
+                        if (auto* p = outcome->object().find(at)) shown = p;
+                ASSERT_TRUE(shown);
+                shown->set_active(true);
+                rt.run_frame(1.f / 60);
+                for (auto* b : rt.find_components<engine::Button>())
+                    EXPECT_NE(b->object().name, "PauseButton") << b->object().path();
+                for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+                    auto problems = shown_overlaps(rt, engine::canvas_rect(w, h));
+                    for (auto& line : shrunk_buttons(rt, engine::canvas_rect(w, h)))
+                        problems.push_back(line);
+                    EXPECT_TRUE(problems.empty())
+                        << w << "x" << h << ": " << problems.size() << " problems, the first "
+                        << (problems.empty() ? "" : problems.front());
+                }
+            });
     }
 }
 
