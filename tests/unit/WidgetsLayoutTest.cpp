@@ -5,6 +5,8 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/Extensions.hpp"
 #include "engine/Runtime.hpp"
@@ -166,13 +168,38 @@ std::vector<std::string> shown_overlaps(const engine::Runtime& rt, engine::UiRec
     return problems;
 }
 
-// Shown buttons that their flow had to shrink to well under their own height (a row too
-// narrow for them wraps them into lines and shrinks them all): their labels are too small to
-// read.
-std::vector<std::string> shrunk_buttons(const engine::Runtime& rt, engine::UiRect canvas) {
+// Shown widgets and panels in the strip along the bottom where the ad banner is drawn: the
+// banner would hide them.
+std::vector<std::string> under_the_banner(const engine::Runtime& rt, engine::UiRect canvas) {
     std::vector<std::string> problems;
+    const auto banner = frontend::banner_rect(canvas);
     for (const auto& n : engine::layout_interface(rt, canvas)) {
+        if (!n.visible || !(n.widget || frontend::drawn_as_panel(n, canvas))) continue;
+        const auto* l = n.object->get<engine::Layout>();
+        if (l && l->order < 0 && canvas.inside(n.rect)) continue;  // a backdrop over everything
+        if (n.rect.overlaps(banner))
+            problems.push_back(
+                n.object->path() + " (" + std::to_string(static_cast<int>(n.rect.x)) + ", " +
+                std::to_string(static_cast<int>(n.rect.y)) + ", " +
+                std::to_string(static_cast<int>(n.rect.w)) + " x " +
+                std::to_string(static_cast<int>(n.rect.h)) + ") is under the banner");
+    }
+    return problems;
+}
+
+// Shown buttons whose label cannot be read: shrunk by their flow to well under their own
+// height (a row too narrow for them wraps them into lines and shrinks them all), or with a
+// second text laid over the label of their own (a price printed across the name).
+std::vector<std::string> unreadable_buttons(const engine::Runtime& rt, engine::UiRect canvas) {
+    std::vector<std::string> problems;
+    const auto nodes = engine::layout_interface(rt, canvas);
+    for (const auto& n : nodes) {
         if (!n.visible || !n.object->get<engine::Button>()) continue;
+        if (n.object->get<engine::Text>())
+            for (const auto& m : nodes)
+                if (m.visible && m.object->parent() == n.object && m.object->get<engine::Text>() &&
+                    m.rect.contains(n.rect.x + n.rect.w / 2, n.rect.y + n.rect.h / 2))
+                    problems.push_back(m.object->path() + " is printed over its button's label");
         const auto* l = n.object->get<engine::Layout>();
         if (l && l->anchor != "flow") continue;  // placed, not flowed
         const float own = l && l->height > 0 ? l->height : 56;
@@ -248,7 +275,8 @@ TEST_P(ShippedLayout, FitsBothWindowsWithoutOverlaps) {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
         auto problems = engine::layout_problems(rt, engine::canvas_rect(w, h));
         for (auto& line : shown_overlaps(rt, engine::canvas_rect(w, h))) problems.push_back(line);
-        for (auto& line : shrunk_buttons(rt, engine::canvas_rect(w, h))) problems.push_back(line);
+        for (auto& line : unreadable_buttons(rt, engine::canvas_rect(w, h)))
+            problems.push_back(line);
         std::string all;
         for (size_t i = 0; i < problems.size() && i < 12; ++i) all += problems[i] + "\n";
         EXPECT_TRUE(problems.empty()) << w << "x" << h << ": " << problems.size() << " problems\n"
@@ -265,14 +293,36 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ShippedLayout,
                                            Shown{"Shop", false, 1}, Shown{"Garage", false, 1}));
 
 // Each entry of the menu opens its screen clear of everything else still shown (the offers'
-// bar, the profile bar), for a player with a profile who finished the driving school.
+// bar, the profile bar, the ad banner), for a player with a profile who finished the driving
+// school; so do the garage's, the profile card's and the settings' own screens.
 TEST(ShippedMenu, EveryEntryOpensItsScreenClearOfTheRest) {
-    for (const char* entry :
-         {"Canvas/MainPanel/CarMissions", "Canvas/MainPanel/PlaneMissions",
-          "Canvas/MainPanel/SniperMissions", "Canvas/MainPanel/City", "Canvas/MainPanel/Garage",
-          "Canvas/MainPanel/Statistics", "Canvas/ProfileBar/Profile", "Canvas/ProfileBar/Settings",
-          "Services/Bar/Leaderboard"}) {
-        SCOPED_TRACE(entry);
+    const std::vector<std::vector<const char*>> presses = {
+        {"Canvas/MainPanel/CarMissions"},
+        {"Canvas/MainPanel/PlaneMissions"},
+        {"Canvas/MainPanel/SniperMissions"},
+        {"Canvas/MainPanel/City"},
+        {"Canvas/MainPanel/Garage"},
+        {"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Paint"},
+        {"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Upgrade"},
+        {"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Rentals"},
+        {"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Customize"},
+        {"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Customize",
+         "Canvas/Garage/CustomiseMenu/Tabs/Rims"},
+        {"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Customize",
+         "Canvas/Garage/CustomiseMenu/Tabs/Drivers"},
+        {"Canvas/MainPanel/Statistics"},
+        {"Canvas/ProfileBar/Profile"},
+        {"Canvas/ProfileBar/Profile", "Canvas/ProfileCard/Actions/Rename"},
+        {"Canvas/ProfileBar/Profile", "Canvas/ProfileCard/Actions/Avatar"},
+        {"Canvas/ProfileBar/Profile", "Canvas/ProfileCard/Actions/Flag"},
+        {"Canvas/ProfileBar/Profile", "Canvas/ProfileCard/Actions/Form"},
+        {"Canvas/ProfileBar/Settings"},
+        {"Canvas/ProfileBar/Settings", "Canvas/Settings/Tabs/Sound"},
+        {"Canvas/ProfileBar/Settings", "Canvas/Settings/Tabs/Controls"},
+        {"Canvas/ProfileBar/Settings", "Canvas/Settings/Tabs/Data"},
+        {"Services/Bar/Leaderboard"}};
+    for (const auto& entry : presses) {
+        SCOPED_TRACE(entry.back());
         engine::Runtime rt;
         rt.log().set_stream(nullptr);
         engine::install_extensions(rt, engine::RunMode::Scenario);
@@ -286,16 +336,22 @@ TEST(ShippedMenu, EveryEntryOpensItsScreenClearOfTheRest) {
         ASSERT_TRUE(rt.find("ConsentForm/Accept"));
         rt.find("ConsentForm/Accept")->get<engine::Button>()->click();
         rt.run_frame(1.f / 60);
-        auto* button = rt.find(entry) ? rt.find(entry)->get<engine::Button>() : nullptr;
-        ASSERT_TRUE(button);
-        EXPECT_TRUE(button->interactable);
-        button->click();
-        rt.run_frame(1.f / 60);
+        for (const char* path : entry) {
+            auto* button = rt.find(path) ? rt.find(path)->get<engine::Button>() : nullptr;
+            ASSERT_TRUE(button) << path;
+            EXPECT_TRUE(button->interactable && button->object().active_in_hierarchy()) << path;
+            button->click();
+            rt.run_frame(1.f / 60);
+        }
         auto expect_clear = [&](const char* state) {
             for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
                 auto problems = shown_overlaps(rt, engine::canvas_rect(w, h));
-                for (auto& line : shrunk_buttons(rt, engine::canvas_rect(w, h)))
+                for (auto& line : unreadable_buttons(rt, engine::canvas_rect(w, h)))
                     problems.push_back(line);
+                // The garage puts the banner away: its menu has the bottom to itself.
+                if (std::string_view(entry.front()) != "Canvas/MainPanel/Garage")
+                    for (auto& line : under_the_banner(rt, engine::canvas_rect(w, h)))
+                        problems.push_back(line);
                 EXPECT_TRUE(problems.empty())
                     << state << ", " << w << "x" << h << ": " << problems.size()
                     << " problems, the first " << (problems.empty() ? "" : problems.front());
@@ -359,16 +415,11 @@ TEST(ShippedLevels, LeaveTheBannerStripFree) {
                     {"egitim5", ""}},
                    [](engine::Runtime& rt) {
                        for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
-                           const auto canvas = engine::canvas_rect(w, h);
-                           const auto banner = frontend::banner_rect(canvas);
-                           for (const auto& n : engine::layout_interface(rt, canvas)) {
-                               if (!n.visible || !(n.widget || frontend::drawn_as_panel(n, canvas)))
-                                   continue;
-                               EXPECT_FALSE(n.rect.overlaps(banner))
-                                   << w << "x" << h << ": " << n.object->path() << " (" << n.rect.x
-                                   << ", " << n.rect.y << ", " << n.rect.w << " x " << n.rect.h
-                                   << ")";
-                           }
+                           auto problems = under_the_banner(rt, engine::canvas_rect(w, h));
+                           EXPECT_TRUE(problems.empty())
+                               << w << "x" << h << ": " << problems.size()
+                               << " problems, the first "
+                               << (problems.empty() ? "" : problems.front());
                        }
                    });
 }
@@ -394,7 +445,7 @@ TEST(ShippedLevels, AnOutcomePanelComesUpClearOfTheLevelsBars) {
                     EXPECT_NE(b->object().name, "PauseButton") << b->object().path();
                 for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
                     auto problems = shown_overlaps(rt, engine::canvas_rect(w, h));
-                    for (auto& line : shrunk_buttons(rt, engine::canvas_rect(w, h)))
+                    for (auto& line : unreadable_buttons(rt, engine::canvas_rect(w, h)))
                         problems.push_back(line);
                     EXPECT_TRUE(problems.empty())
                         << w << "x" << h << ": " << problems.size() << " problems, the first "
