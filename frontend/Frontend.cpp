@@ -374,6 +374,7 @@ struct Session {
     bool closed = false;
     bool background = false;  // the window lost the focus
     bool screenshot = false;
+    Audio* audio = nullptr;
 
     // Objects the interface state points at may have gone with their scene, or be hidden:
     // only those still laid out and shown are kept.
@@ -390,6 +391,10 @@ struct Session {
 
     void event(const std::string& e) {
         apply_event(rt, e);
+        // A press on the interface ticks.
+        if (audio && (e.rfind("click\t", 0) == 0 || e.rfind("toggle\t", 0) == 0 ||
+                      e.rfind("choose\t", 0) == 0))
+            audio->click();
         // Away from the window the game falls silent until the player comes back.
         if (e == "app\tbackground") background = true;
         if (e == "app\tforeground") background = false;
@@ -633,6 +638,7 @@ int run_window(engine::Runtime& rt, const WindowOptions& o) {
     s.view = std::make_unique<Renderer>(s.ren);
     Audio audio;
     audio.open();
+    s.audio = &audio;
 
     std::vector<RecordedFrame> replay;
     size_t replay_at = 0;

@@ -17,7 +17,12 @@
 #include "engine/Widgets.hpp"
 #include "frontend/Audio.hpp"
 #include "mission/ParkingManager.hpp"
+#include "sdk/AdNetwork.hpp"
+#include "sdk/TrafficVehicles.hpp"
 #include "sdk/VehicleController.hpp"
+#include "traffic/NPCStats.hpp"
+#include "traffic/SemaphoreMovementSide.hpp"
+#include "traffic/ViewPeopleSemaphore.hpp"
 
 using engine::json;
 using frontend::Audio;
@@ -75,7 +80,8 @@ void write_wav(const std::string& name, const std::vector<float>& samples) {
 }
 
 TEST(SoundClips, LoopsJoinWithoutASeam) {
-    for (const char* name : {"engine_note", "propeller", "tyre_squeal", "wind", "reverse_beep"}) {
+    for (const char* name : {"engine_note", "propeller", "tyre_squeal", "wind", "reverse_beep",
+                             "crosswalk_walk", "crosswalk_hurry"}) {
         SCOPED_TRACE(name);
         auto s = frontend::synthesize(name);
         ASSERT_GT(s.size(), 1000u);
@@ -85,7 +91,9 @@ TEST(SoundClips, LoopsJoinWithoutASeam) {
         EXPECT_LE(std::abs(s.front() - s.back()), inner * 1.01f);
     }
     // The shots and knocks are heard: loud enough, and they end.
-    for (const char* name : {"crash", "rifle_shot", "rifle_bolt", "bullet_hit", "crosswalk"}) {
+    for (const char* name :
+         {"crash", "rifle_shot", "rifle_bolt", "bullet_hit", "crosswalk", "traffic_horn",
+          "traffic_horn2", "pedestrian_hit", "coins", "ad_end", "click", "win", "lost"}) {
         SCOPED_TRACE(name);
         auto s = frontend::synthesize(name);
         EXPECT_GT(peak(s), 0.1f);
@@ -138,6 +146,63 @@ TEST(CarSound, TheTyresSquealOnlyWhenTheySlideOrLockAtSpeed) {
             EXPECT_GT(g, 0.1f);
         else
             EXPECT_EQ(g, 0);
+    }
+}
+
+TEST(CarSound, HeldThrottleRevsTheEngineAtAStandstill) {
+    struct Case {
+        const char* what;
+        float speed, throttle, lowest, highest;  // the engine's rate
+    } cases[] = {
+        {"idling", 0, 0, 1, 1},
+        {"half throttle standing", 0, 0.5f, 1.6f, 2.0f},
+        {"full throttle standing", 0, 1, 2.4f, 2.8f},
+        {"full throttle pulling away", 5, 1, 2.4f, 2.8f},
+        {"full throttle backing up", -3, 1, 2.4f, 2.8f},
+        {"rolling in third, foot off", 60, 0, 1.5f, 3.6f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float rate = frontend::car_note(c.speed, 160, c.throttle, 0, false).engineRate;
+        EXPECT_GE(rate, c.lowest);
+        EXPECT_LE(rate, c.highest);
+    }
+}
+
+TEST(CarSound, TheWindIsFaintAtTownSpeedsAndRisesWithoutASeam) {
+    struct Case {
+        float kmh, lowest, highest;
+    } cases[] = {{0, 0, 0},          {5, 0, 0},         {20, 0.01f, 0.04f}, {39, 0.04f, 0.05f},
+                 {41, 0.05f, 0.06f}, {100, 0.1f, 0.2f}, {200, 0.25f, 0.25f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kmh);
+        const float g = frontend::car_note(c.kmh, 160, 0, 0, false).windGain;
+        EXPECT_GE(g, c.lowest);
+        EXPECT_LE(g, c.highest);
+    }
+    float before = 0;
+    for (float kmh = 0; kmh < 200; kmh += 0.5f) {
+        const float g = frontend::car_note(kmh, 160, 0, 0, false).windGain;
+        EXPECT_GE(g, before);
+        EXPECT_LT(g - before, 0.005f) << kmh;
+        before = g;
+    }
+}
+
+TEST(StreetSound, LoudnessFallsWithDistanceToNothing) {
+    struct Case {
+        float d, reach, lowest, highest;
+    } cases[] = {{0, 40, 1, 1},         {5, 40, 1, 1},  {10, 40, 0.2f, 0.5f},
+                 {39.9f, 40, 0, 0.01f}, {40, 40, 0, 0}, {400, 40, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.d);
+        EXPECT_GE(frontend::heard_at(c.d, c.reach), c.lowest);
+        EXPECT_LE(frontend::heard_at(c.d, c.reach), c.highest);
+    }
+    float before = 1;
+    for (float d = 0; d < 45; d += 0.25f) {
+        EXPECT_LE(frontend::heard_at(d, 40), before) << d;
+        before = frontend::heard_at(d, 40);
     }
 }
 
@@ -266,6 +331,9 @@ TEST_F(Drive, ACountedCollisionIsHeardAndAPausedGameIsSilent) {
     auto* click = rt.find("Level")->get<engine::AudioSource>();
     click->play_one_shot(engine::Clip{"click"});
     EXPECT_GT(peak(run(0.1)), 0.05f);
+    run(0.5);
+    audio.click();  // a press on the pause menu
+    EXPECT_GT(peak(run(0.1)), 0.05f);
     rt.set_time_scale(1);
     EXPECT_GT(peak(run(0.5), kFrame * 5), 0.05f);
     // In the background everything is silent.
@@ -274,6 +342,289 @@ TEST_F(Drive, ACountedCollisionIsHeardAndAPausedGameIsSilent) {
     EXPECT_EQ(peak(away, away.size() / 2), 0);
     audio.set_background(false);
     EXPECT_GT(peak(run(0.5), kFrame * 5), 0.05f);
+}
+
+// A street around the player's car: a crossing side with its pedestrian light, a lane with a
+// stop line ahead of the car governed by that side, a traffic car coming up behind, and a
+// pedestrian. Frames of 0.02 s, the sound updated and mixed after each.
+class Street {
+  public:
+    engine::Runtime rt;
+    Audio audio;
+    VehicleController* car = nullptr;
+    SemaphoreMovementSide* side = nullptr;
+    ViewPeopleSemaphore* light = nullptr;
+    NPCStats* walker = nullptr;
+    std::vector<float> horns;  // when each horn was heard, seconds from the start
+
+    struct Layout {
+        engine::Vec3 crossing{0, 0, 14};
+        bool stopLine = true;
+        engine::Vec3 walker{200, 0, 0};
+    };
+    explicit Street(Layout at) {
+        rt.log().set_stream(nullptr);
+        rt.assets().add_material("Body");
+        rt.assets().add_material("Glass");
+        auto lamp = [](const std::string& name) {
+            return json{
+                {"name", name},
+                {"components",
+                 json::array({{{"type", "MeshRenderer"}, {"materials", {"Body", "Glass"}}}})}};
+        };
+        json player = {
+            {"name", "Car"},
+            {"tag", "Player"},
+            {"components", json::array({{{"type", "Rigidbody"}, {"mass", 1100}},
+                                        {{"type", "BoxCollider"}, {"size", {1.8, 1.6, 4.2}}},
+                                        {{"type", "VehicleController"},
+                                         {"vehicleNumber", 0},
+                                         {"power", 75},
+                                         {"topSpeed", 160}}})}};
+        json view = {
+            {"name", "Light"},
+            {"components",
+             json::array(
+                 {{{"type", "ViewPeopleSemaphore"}, {"mshG", "Light/G"}, {"mshR", "Light/R"}}})},
+            {"children", json::array({lamp("G"), lamp("R")})}};
+        json crossing = {
+            {"name", "Side"},
+            {"position", {at.crossing.x, at.crossing.y, at.crossing.z}},
+            {"components",
+             json::array({{{"type", "SemaphoreMovementSide"}, {"peopleSemaphores", {"Light"}}}})}};
+        json lane = {{"name", "Lane"},
+                     {"components", json::array({{{"type", "TrafficLane"},
+                                                  {"points", {{0, 0, -60}, {0, 0, 12}, {0, 0, 80}}},
+                                                  {"loop", false}}})}};
+        if (at.stopLine) {
+            lane["components"][0]["stops"] = {1};
+            lane["components"][0]["stopSides"] = {"Side"};
+            lane["components"][0]["stopTurning"] = {false};
+        }
+        json traffic = {{"name", "Traffic"},
+                        {"tag", "Car"},
+                        {"position", {0, 0, -30}},
+                        {"components", json::array({{{"type", "TrafficCar"},
+                                                     {"lane", "Lane"},
+                                                     {"pointIndex", 1},
+                                                     {"maxSpeed", 8}}})}};
+        json person = {
+            {"name", "Walker"},
+            {"tag", "People"},
+            {"position", {at.walker.x, at.walker.y, at.walker.z}},
+            {"components",
+             json::array({{{"type", "CircleCollider"}, {"isTrigger", true}, {"radius", 0.4}},
+                          {{"type", "Rigidbody"}, {"isKinematic", true}},
+                          {{"type", "NPCStats"}, {"boundsMass", 2}}})}};
+        std::string errors;
+        EXPECT_TRUE(rt.load_scene_json_now(
+            {{"objects", json::array({player, view, crossing, lane, traffic, person})}}, "street",
+            errors))
+            << errors;
+        car = rt.find("Car")->get<VehicleController>();
+        side = rt.find("Side")->get<SemaphoreMovementSide>();
+        light = rt.find("Light")->get<ViewPeopleSemaphore>();
+        walker = rt.find("Walker")->get<NPCStats>();
+    }
+    void run(float seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / kDt)); ++i) {
+            const int before = audio.horns();
+            rt.run_frame(kDt);
+            audio.update(rt);
+            mixed(audio, kFrame);
+            if (audio.horns() > before) horns.push_back(static_cast<float>(rt.time().time));
+        }
+    }
+};
+
+TEST(StreetSound, ACrossingBeepsWhileItsPedestrianLightIsGreenFasterAsItBlinks) {
+    struct Case {
+        const char* what;
+        float distance;
+        bool green, blinking;
+        const char* clip;
+        float lowest, highest;  // gain
+    } cases[] = {
+        {"red beside the car", 8, false, false, "", 0, 0},
+        {"green beside the car", 8, true, false, "crosswalk_walk", 0.1f, 0.3f},
+        {"green down the block", 30, true, false, "crosswalk_walk", 0.005f, 0.05f},
+        {"green out of hearing", 80, true, false, "", 0, 0},
+        {"blinking beside the car", 8, true, true, "crosswalk_hurry", 0.1f, 0.3f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Street street(Street::Layout{{c.distance, 0, 0}});
+        street.run(0.5);
+        if (c.green) street.light->ChangeGreen(true);
+        street.run(2);
+        for (int blink = 0; c.blinking && blink < 4; ++blink) {
+            street.light->ChangeGreenEmission(blink % 2 == 1);
+            street.run(0.3f);
+        }
+        auto now = street.audio.channel(Audio::Channel::Crosswalk);
+        EXPECT_EQ(now.clip, c.clip);
+        EXPECT_GE(now.gain, c.lowest);
+        EXPECT_LE(now.gain, c.highest);
+        // The light turning red silences it.
+        street.light->ChangeGreen(false);
+        street.run(2);
+        EXPECT_EQ(street.audio.channel(Audio::Channel::Crosswalk).gain, 0);
+    }
+}
+
+TEST(StreetSound, TrafficHeldUpByThePlayerHonksNowAndThen) {
+    struct Case {
+        const char* what;
+        bool stopLine, green;
+        float playerAside;  // the player's car moved off the lane sideways
+        bool honks;
+    } cases[] = {
+        {"held behind the player's car", false, false, 0, true},
+        {"at a green the player blocks", true, true, 0, true},
+        {"behind the player waiting at the red", true, false, 0, false},
+        {"nobody in the way", false, false, 12, false},
+    };
+    auto honking = [](const Case& c) {
+        auto street = std::make_unique<Street>(Street::Layout{{0, 0, 14}, c.stopLine});
+        if (c.green) street->side->ChangeForwardMoveState(true);
+        if (c.playerAside != 0) street->car->object().set_position({c.playerAside, 0, 0});
+        street->run(20);
+        return street;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto heard = honking(c);
+        const Street& street = *heard;
+        if (c.honks) {
+            // Not a constant din: a few horns in twenty seconds, none close together.
+            EXPECT_GE(street.horns.size(), 2u);
+            EXPECT_LE(street.horns.size(), 5u);
+            for (size_t i = 1; i < street.horns.size(); ++i)
+                EXPECT_GT(street.horns[i] - street.horns[i - 1], 3.5f);
+            EXPECT_EQ(street.audio.heard().back().rfind("traffic_horn", 0), 0u);
+        } else {
+            EXPECT_TRUE(street.horns.empty());
+        }
+    }
+    // The same street honks at the same moments.
+    EXPECT_EQ(honking(cases[0])->horns, honking(cases[0])->horns);
+}
+
+TEST(StreetSound, APedestrianKnockedDownIsHeardOnce) {
+    struct Case {
+        const char* what;
+        engine::Vec3 at;
+        bool drive, knockedDown;
+        int heard;
+    } cases[] = {
+        {"the player's car runs into a walker", {0, 0, 9}, true, false, 1},
+        {"a car knocks one down beside the player", {6, 0, 0}, false, true, 1},
+        {"one falls far away", {200, 0, 0}, false, true, 0},
+        {"a walker beside the standing car", {1.2f, 0, 0}, false, false, 0},
+        {"a fallen one driven over", {0, 0, 9}, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Street street(Street::Layout{{0, 0, 14}, false, c.at});
+        street.run(0.5);
+        if (c.knockedDown) street.walker->EnablePhysics();
+        if (c.drive) street.rt.input().queue_down("Up");
+        street.run(4);
+        EXPECT_EQ(street.audio.people_hit(), c.heard);
+        EXPECT_EQ(std::count(street.audio.heard().begin(), street.audio.heard().end(),
+                             std::string("pedestrian_hit")),
+                  c.heard);
+    }
+}
+
+// The interface's own sounds, told by the game's state: a scene with a level's outcome
+// panels and a sound source of its own.
+class Feedback : public ::testing::Test {
+  protected:
+    engine::Runtime rt;
+    Audio audio;
+    void SetUp() override {
+        rt.log().set_stream(nullptr);
+        json canvas = {{"name", "Canvas"},
+                       {"children", json::array({{{"name", "Finish"}, {"active", false}},
+                                                 {{"name", "Failed"}, {"active", false}}})}};
+        json level = {{"name", "Level"}, {"components", json::array({{{"type", "AudioSource"}}})}};
+        std::string errors;
+        ASSERT_TRUE(
+            rt.load_scene_json_now({{"objects", json::array({canvas, level})}}, "t", errors))
+            << errors;
+        run(0.1f);
+    }
+    std::vector<float> run(float seconds) {
+        std::vector<float> out;
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / kDt)); ++i) {
+            rt.run_frame(kDt);
+            audio.update(rt);
+            auto b = mixed(audio, kFrame);
+            out.insert(out.end(), b.begin(), b.end());
+        }
+        return out;
+    }
+};
+
+TEST_F(Feedback, OutcomesAndCoinsAreHeardOnce) {
+    struct Case {
+        const char* what;
+        const char* panel;  // shown, or none
+        bool ownSound;      // the level plays its own at that moment
+        int coins;          // added
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"a level won", "Canvas/Finish", false, 0, {"win"}},
+        {"a level lost", "Canvas/Failed", false, 0, {"lost"}},
+        {"won with the level's own fanfare", "Canvas/Finish", true, 0, {}},
+        {"won with coins", "Canvas/Finish", true, 500, {"coins"}},
+        {"coins spent", nullptr, false, -100, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const size_t before = audio.heard().size();
+        rt.store().set_int("Coins", rt.store().get_int("Coins") + c.coins);
+        if (c.panel) rt.find(c.panel)->set_active(true);
+        if (c.ownSound)
+            rt.find("Level")->get<engine::AudioSource>()->play_one_shot(engine::Clip{"reward"});
+        run(1);
+        std::vector<std::string> heard(audio.heard().begin() + static_cast<long>(before),
+                                       audio.heard().end());
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
+TEST_F(Feedback, AFullScreenAdSilencesTheGameAndARewardedOnesEndChimes) {
+    sdk::NetworkSettings settings;
+    settings.fill_rate = 1;
+    settings.rewarded_play_seconds = 2;
+    auto net = std::make_shared<sdk::AdNetwork>(settings);
+    rt.set_service<sdk::Ads>(net);
+    std::shared_ptr<sdk::RewardedAd> ad;
+    net->load_rewarded("unit", {},
+                       [&](std::shared_ptr<sdk::RewardedAd> a, const sdk::AdError*) { ad = a; });
+    net->step(1);
+    ASSERT_TRUE(ad);
+    // The street's murmur plays.
+    auto* murmur = rt.find("Level")->get<engine::AudioSource>();
+    murmur->clip = engine::Clip{"city_ambience"};
+    murmur->loop = true;
+    murmur->play();
+    EXPECT_GT(peak(run(0.3f), kFrame * 5), 0.02f);
+    ad->show([](const sdk::Reward&) {});
+    net->step(0.02);
+    auto during = run(1);
+    EXPECT_EQ(peak(during, during.size() / 2), 0) << "the ad is in front";
+    for (int i = 0; i < 60 && net->showing(); ++i) {
+        net->step(0.05);
+        run(0.02f);
+    }
+    ASSERT_FALSE(net->showing());
+    run(0.1f);
+    EXPECT_EQ(audio.heard().back(), "ad_end");
+    EXPECT_GT(peak(run(0.3f), kFrame * 5), 0.02f);
 }
 
 }  // namespace
