@@ -678,7 +678,8 @@ void Audio::street(engine::Runtime& rt, const Look& look, const engine::SceneObj
     bool hurry = false;
     std::map<const void*, Lamp> lamps;
     for (auto* side : look.sides) {
-        Lamp lamp = lamps_.count(side) && !lamps_[side].alive.expired() ? lamps_[side] : Lamp{};
+        auto seen = lamps_.find(side);
+        Lamp lamp = seen != lamps_.end() && !seen->second.alive.expired() ? seen->second : Lamp{};
         lamp.alive = std::static_pointer_cast<void>(side->shared_from_this());
         bool lit = false;
         for (const auto& ref : side->peopleSemaphores)
