@@ -164,7 +164,7 @@ bool same_transform(const b2Transform& a, const b2Transform& b) {
 inline void warm(const void* p) { __builtin_prefetch(p); }
 
 // How far a collider may move before the overlap search looks around it again.
-constexpr float kMargin = 1.0f;
+constexpr float kMargin = 0.5f;
 
 b2AABB widened(const b2AABB& box, float by) {
     b2AABB out;
@@ -290,10 +290,9 @@ struct Physics::Impl : b2ContactListener {
         bool linked = false;  // in its object's list
         int proxy = b2BroadPhase::e_nullProxy;
         ShapeKey key;
-        b2Transform xf;           // the carrier's transform when the shape was last placed
-        b2AABB fat;               // the bounds with our margin
-        b2AABB tree_box;          // what the broad phase holds for it (a little wider still)
-        std::uint64_t moved = 0;  // the step it was last listed as moved for
+        b2Transform xf;   // the carrier's transform when the shape was last placed
+        b2AABB fat;       // the bounds with our margin
+        b2AABB tree_box;  // what the broad phase holds for it (a little wider still)
         std::vector<PairRecord*> pairs;
         Carrier* carrier = nullptr;
         Collider* collider = nullptr;  // not to be read once dead
@@ -505,15 +504,18 @@ struct Physics::Impl : b2ContactListener {
     void take_moved_objects() {
         const std::size_t n = moved_objects.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + 8 < n && moved_objects[i + 8]) {
-                warm(moved_objects[i + 8]);
-                warm(&moved_objects[i + 8]->physics_links);
+            if (i + 16 < n && moved_objects[i + 16]) {
+                warm(moved_objects[i + 16]);
+                warm(&moved_objects[i + 16]->physics_links);
             }
-            if (i + 4 < n && moved_objects[i + 4])
-                if (const ColliderEntry* ahead = first_collider(*moved_objects[i + 4])) {
+            if (i + 8 < n && moved_objects[i + 8])
+                if (const ColliderEntry* ahead = first_collider(*moved_objects[i + 8])) {
                     warm(reinterpret_cast<const char*>(ahead) + 128);
                     warm(reinterpret_cast<const char*>(ahead) + 192);
                 }
+            if (i + 4 < n && moved_objects[i + 4])
+                if (const ColliderEntry* ahead = first_collider(*moved_objects[i + 4]))
+                    warm(ahead->carrier);
             SceneObject* o = moved_objects[i];
             if (!o) continue;
             o->physics_links.moved = 0;
@@ -532,11 +534,8 @@ struct Physics::Impl : b2ContactListener {
         return shape_bounds(e.key, e.xf);
     }
 
-    void mark_moved(ColliderEntry& e) {
-        if (e.moved == steps + 1) return;
-        e.moved = steps + 1;
-        moved.push_back(&e);
-    }
+    // Listed again when moved twice in a step: the look around it is done once all the same.
+    void mark_moved(ColliderEntry& e) { moved.push_back(&e); }
 
     void carrier_moved(Carrier& c) {
         for (ColliderEntry* e : c.colliders) mark_moved(*e);
@@ -611,10 +610,11 @@ struct Physics::Impl : b2ContactListener {
         ++steps;
         const std::size_t n = moved.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + 8 < n) {
-                warm(moved[i + 8]);
-                warm(reinterpret_cast<const char*>(moved[i + 8]) + 64);
+            if (i + 16 < n) {
+                warm(moved[i + 16]);
+                warm(reinterpret_cast<const char*>(moved[i + 16]) + 64);
             }
+            if (i + 8 < n) warm(moved[i + 8]->carrier);
             ColliderEntry* e = moved[i];
             if (e->gone || e->proxy == b2BroadPhase::e_nullProxy) continue;
             b2AABB box = bounds(*e);
@@ -638,12 +638,12 @@ struct Physics::Impl : b2ContactListener {
         }
         regroup.clear();
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + 8 < n) warm(moved[i + 8]);
-            if (i + 4 < n) warm(moved[i + 4]->pairs.data());
+            if (i + 16 < n) warm(moved[i + 16]);
+            if (i + 8 < n) warm(moved[i + 8]->pairs.data());
+            if (i + 4 < n)
+                for (PairRecord* r : moved[i + 4]->pairs) warm(r);
             if (i + 2 < n)
-                for (PairRecord* r : moved[i + 2]->pairs) warm(r);
-            if (i + 1 < n)
-                for (PairRecord* r : moved[i + 1]->pairs) {
+                for (PairRecord* r : moved[i + 2]->pairs) {
                     warm(r->a);
                     warm(r->b);
                 }
@@ -1073,8 +1073,11 @@ struct Physics::Impl : b2ContactListener {
                 if (!b->gone && b->stale) sync_box2d(*b);
         }
         for (std::size_t i = 0; i < repose.size(); ++i) {
-            if (i + 8 < repose.size()) warm(repose[i + 8]);
-            if (i + 4 < repose.size()) warm(repose[i + 4]->object);
+            if (i + 16 < repose.size()) warm(repose[i + 16]);
+            if (i + 8 < repose.size()) {
+                warm(repose[i + 8]->object);
+                warm(repose[i + 8]->colliders.data());
+            }
             place(*repose[i]);
         }
         repose.clear();
@@ -1182,7 +1185,7 @@ struct Physics::Impl : b2ContactListener {
         collisions.erase(std::unique(collisions.begin(), collisions.end()), collisions.end());
         std::size_t kept = 0;
         for (std::size_t i = 0; i < listed.size(); ++i) {
-            if (i + 16 < listed.size()) warm(listed[i + 16]);
+            if (i + 32 < listed.size()) warm(listed[i + 32]);
             PairRecord* r = listed[i];
             bool now = r->candidate && r->touching;
             if (r->delivered)
@@ -1197,9 +1200,9 @@ struct Physics::Impl : b2ContactListener {
         listed.resize(kept);
         for (const PairKey& k : collisions) deliver_collision(k);
         for (std::size_t i = 0; i < found.size(); ++i) {
-            if (i + 8 < found.size()) warm(found[i + 8].record);
-            if (i + 4 < found.size()) {
-                const PairRecord& ahead = *found[i + 4].record;
+            if (i + 16 < found.size()) warm(found[i + 16].record);
+            if (i + 8 < found.size()) {
+                const PairRecord& ahead = *found[i + 8].record;
                 warm(ahead.a);
                 warm(&ahead.a->handlers);
                 warm(ahead.b);
