@@ -590,6 +590,11 @@ void Audio::drive(engine::Runtime& rt, const Look& look) {
     PlaneController* plane = nullptr;
     for (auto* p : look.planes)
         if (p->canControl && p->is_active_and_enabled()) plane = p;
+    // A plane coming down is heard as it hits (the level may take the controls away then).
+    int crashed = 0;
+    for (auto* p : look.planes) crashed += p->crashed;
+    if (crashed > planesCrashed_) push_once("crash", 0.9f, 0.8f);
+    planesCrashed_ = crashed;
     if (plane && !plane->crashed) {
         const auto& st = plane->state();
         const float air = std::clamp(st.speed / std::max(plane->maxSpeed, 1.f), 0.f, 1.f);
@@ -773,7 +778,8 @@ void Audio::street(engine::Runtime& rt, const Look& look, const engine::SceneObj
             gain = heard_at(ground_distance(at, here), kCryReach);
         if (touching && !w.touching && std::fabs(speed) > 1.5f) gain = 1;
         if (gain > 0.01f) {
-            push_once("pedestrian_hit", 0.75f * gain);
+            // Each one's voice a little higher or lower.
+            push_once("pedestrian_hit", 0.75f * gain, 0.9f + 0.25f * next_random());
             ++peopleHit_;
         }
         w.hit = person->hit;

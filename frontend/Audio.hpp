@@ -2,11 +2,11 @@
 // (horn, alarm, clicks, jingles, city ambience, the rifle), and the voices that follow the
 // game from frame to frame: the player's engine by its revs and throttle, the tyres when they
 // slide, the reverse beep, the plane's propeller and the wind by its airspeed, the thud of a
-// collision; around the player the crossings' beeps while their pedestrian light is green,
-// the horns of traffic cars the player holds up and the cry of a pedestrian knocked down;
-// and the game's own feedback: clicks, coins, a level won or lost, a rewarded ad's end.
-// Mixed at the listener volume and the volume chosen in the settings; gains and pitches
-// glide to their new values so nothing clicks.
+// collision or of a plane coming down; around the player the crossings' beeps while their
+// pedestrian light is green, the horns of traffic cars the player holds up and the cry of a
+// pedestrian knocked down; and the game's own feedback: clicks, coins, a level won or lost, a
+// rewarded ad's end. Mixed at the listener volume and the volume chosen in the settings; gains and
+// pitches glide to their new values so nothing clicks.
 #pragma once
 #include <SDL.h>
 
@@ -136,6 +136,7 @@ class Audio {
     int hits_ = 0;
     int flying_ = 0;  // the sniper's rounds in the air
     bool reloading_ = false;
+    int planesCrashed_ = 0;
     double worldClock_ = 0;  // game time: stands while paused
     // Per crossing side: whether its pedestrian lamp glowed, and when it last changed.
     struct Lamp {

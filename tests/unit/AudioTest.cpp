@@ -18,8 +18,10 @@
 #include "frontend/Audio.hpp"
 #include "mission/ParkingManager.hpp"
 #include "sdk/AdNetwork.hpp"
+#include "sdk/PlaneController.hpp"
 #include "sdk/TrafficVehicles.hpp"
 #include "sdk/VehicleController.hpp"
+#include "tests/ShippedProject.hpp"
 #include "traffic/NPCStats.hpp"
 #include "traffic/SemaphoreMovementSide.hpp"
 #include "traffic/ViewPeopleSemaphore.hpp"
@@ -625,6 +627,31 @@ TEST_F(Feedback, AFullScreenAdSilencesTheGameAndARewardedOnesEndChimes) {
     run(0.1f);
     EXPECT_EQ(audio.heard().back(), "ad_end");
     EXPECT_GT(peak(run(0.3f), kFrame * 5), 0.02f);
+}
+
+// The shipped plane level: a plane flown into the ground is heard coming down, and the
+// failure panel it brings up is heard too, once each.
+TEST(LevelSound, APlaneCrashIsHeardAndSoIsTheFailedLevel) {
+    auto rt = shipped::runtime();
+    std::string errors;
+    ASSERT_TRUE(rt->load_scene_now("ucak", errors)) << errors;
+    Audio audio;
+    auto run = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / kDt)); ++i) {
+            rt->run_frame(kDt);
+            audio.update(*rt);
+            mixed(audio, kFrame);
+        }
+    };
+    run(0.5f);
+    EXPECT_EQ(audio.channel(Audio::Channel::Propeller).clip, "propeller");
+    const size_t before = audio.heard().size();
+    rt->find("Levels/Level0/Plane")->get<PlaneController>()->Crash("into the ground");
+    run(2);
+    EXPECT_EQ(std::vector<std::string>(audio.heard().begin() + static_cast<long>(before),
+                                       audio.heard().end()),
+              (std::vector<std::string>{"crash", "lost"}));
+    EXPECT_EQ(audio.channel(Audio::Channel::Propeller).gain, 0);
 }
 
 }  // namespace
