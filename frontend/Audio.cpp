@@ -716,9 +716,10 @@ void Audio::street(engine::Runtime& rt, const Look& look, const engine::SceneObj
     // honk now and then: each after a patience of its own, then again after a while; no two
     // horns start close together.
     std::map<const void*, Held> held;
-    if (car) {
+    // The traffic's own registry, where the scene has traffic (the sound makes none).
+    if (auto* population = rt.service<sdk::Population>(); car && population) {
         constexpr float kReach = 40;
-        for (engine::Component* v : sdk::Population::of(rt).vehicles_near(here, kReach)) {
+        for (engine::Component* v : population->vehicles_near(here, kReach)) {
             auto* traffic = dynamic_cast<TrafficCar*>(v);
             if (!traffic || !traffic->is_active_and_enabled() || traffic->currentSpeed > 0.2f ||
                 traffic->waitingAtStop)
