@@ -248,7 +248,7 @@ TEST(WidgetsLayout, WidgetsShownTogetherFromDifferentCanvasesMayNotOverlap) {
 
 // A shipped scene as the game shows it: on a fresh save or with a profile made, after the
 // first frame (loaders pick their level at start) and after two seconds, when the services
-// have put their dialogs up.
+// have put their dialogs up; the ad banner may be up in any of them.
 struct Shown {
     const char* scene;
     bool profile;
@@ -277,6 +277,7 @@ TEST_P(ShippedLayout, FitsBothWindowsWithoutOverlaps) {
         for (auto& line : shown_overlaps(rt, engine::canvas_rect(w, h))) problems.push_back(line);
         for (auto& line : unreadable_buttons(rt, engine::canvas_rect(w, h)))
             problems.push_back(line);
+        for (auto& line : under_the_banner(rt, engine::canvas_rect(w, h))) problems.push_back(line);
         std::string all;
         for (size_t i = 0; i < problems.size() && i < 12; ++i) all += problems[i] + "\n";
         EXPECT_TRUE(problems.empty()) << w << "x" << h << ": " << problems.size() << " problems\n"
