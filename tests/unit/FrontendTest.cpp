@@ -22,6 +22,7 @@
 #include "sdk/AdNetwork.hpp"
 #include "sdk/Panels.hpp"
 #include "sdk/SceneLoader.hpp"
+#include "sdk/Vehicles.hpp"
 
 namespace {
 
@@ -608,6 +609,38 @@ TEST_F(Screen, TheFlightControlsStayClearOfThePlaneInterfaceAndTheBanner) {
                 for (const auto& n : engine::layout_interface(rt, cv)) {
                     if (!n.visible || !(n.widget || frontend::drawn_as_panel(n, cv))) continue;
                     EXPECT_FALSE(c.rect.overlaps(n.rect)) << n.object->path();
+                }
+            }
+        }
+    }
+}
+
+// In every car level, whichever steering the settings chose, the on-screen driving controls
+// lie clear of the level's interface (the parking hint shown too) and of the ad banner.
+TEST_F(Screen, TheDrivingControlsStayClearOfTheCarLevelsInterfaceAndTheBanner) {
+    rt.store().set_int("TruckLevelNum", 12);
+    for (int level = 0; level < 12; ++level) {
+        rt.store().set_int("TruckLevelID", level);
+        open("gorev", 5);
+        const std::string ui = "Levels/Level" + std::to_string(level) + "/UI";
+        ASSERT_TRUE(rt.find(ui + "/Hint"));
+        rt.find(ui + "/Hint")->set_active(true);
+        for (int steering = 0; steering < 4; ++steering) {
+            sdk::Vehicles::of(rt).set_mobile_controller(steering);
+            for (auto [w, h] : {std::pair{2400, 1080}, {1280, 720}, {800, 600}}) {
+                SCOPED_TRACE("level " + std::to_string(level) + ", steering " +
+                             std::to_string(steering) + " at " + std::to_string(w) + "x" +
+                             std::to_string(h));
+                const engine::UiRect cv = engine::canvas_rect(w, h);
+                const auto controls = frontend::driving_controls(rt, cv);
+                ASSERT_GE(controls.size(), 4u);
+                for (const auto& c : controls) {
+                    SCOPED_TRACE(c.name);
+                    EXPECT_FALSE(c.rect.overlaps(frontend::banner_rect(cv)));
+                    for (const auto& n : engine::layout_interface(rt, cv)) {
+                        if (!n.visible || !(n.widget || frontend::drawn_as_panel(n, cv))) continue;
+                        EXPECT_FALSE(c.rect.overlaps(n.rect)) << n.object->path();
+                    }
                 }
             }
         }
