@@ -311,6 +311,8 @@ TEST(ShippedMenu, EveryEntryOpensItsScreenClearOfTheRest) {
          "Canvas/Garage/CustomiseMenu/Tabs/Rims"},
         {"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Customize",
          "Canvas/Garage/CustomiseMenu/Tabs/Drivers"},
+        {"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Customize",
+         "Canvas/Garage/CustomiseMenu/Tabs/Rims", "Canvas/Garage/CustomiseMenu/Rims/Item10"},
         {"Canvas/MainPanel/Garage", "Canvas/Garage/SelectButtons/Next",
          "Canvas/Garage/MainMenu/Buy"},
         {"Canvas/MainPanel/Statistics"},
