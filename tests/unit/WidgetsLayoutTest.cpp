@@ -431,7 +431,8 @@ TEST(ShippedLevels, LeaveTheBannerStripFree) {
 }
 
 // A level's success or failure panel is the whole story once the level is over: the level's
-// bars (and their Pause button: a finished level cannot be paused) make way for it.
+// bars (and their Pause button: a finished level cannot be paused) make way for it, and it
+// ends above the banner the level keeps showing.
 TEST(ShippedLevels, AnOutcomePanelComesUpClearOfTheLevelsBars) {
     for (const char* panel : {"Finish", "Failed"}) {
         SCOPED_TRACE(panel);
@@ -452,6 +453,8 @@ TEST(ShippedLevels, AnOutcomePanelComesUpClearOfTheLevelsBars) {
                 for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
                     auto problems = shown_overlaps(rt, engine::canvas_rect(w, h));
                     for (auto& line : unreadable_buttons(rt, engine::canvas_rect(w, h)))
+                        problems.push_back(line);
+                    for (auto& line : under_the_banner(rt, engine::canvas_rect(w, h)))
                         problems.push_back(line);
                     EXPECT_TRUE(problems.empty())
                         << w << "x" << h << ": " << problems.size() << " problems, the first "
