@@ -779,11 +779,10 @@ void ScopeView::ground(Renderer& r, const engine::Runtime& rt,
 
 bool ScopeView::aiming(const engine::Runtime& rt) { return live_scope(rt) != nullptr; }
 
-ScopeView::Lens ScopeView::lens(SDL_FPoint aim, float w, float h, float scale) {
-    // Between the level's bar along the top (76 units high) and its row of keys along the
-    // bottom (160 units up, over the banner's strip), with a little room to each.
-    constexpr float kHud = 76, kKeys = 160, kRoom = 8;
-    const float top = (kHud + kRoom) * scale, bottom = h - (kKeys + kRoom) * scale;
+ScopeView::Lens ScopeView::lens(SDL_FPoint aim, float w, float h, float top, float bottom) {
+    // A little room to the bars.
+    const float room = 0.011f * h;
+    top += room, bottom -= room;
     const float radius = std::max(1.f, std::min(0.42f * std::min(w, h), (bottom - top) / 2));
     const float low = top + radius, high = std::max(low, bottom - radius);
     SDL_FPoint c{std::clamp(aim.x, std::min(radius, w / 2), std::max(w - radius, w / 2)),
@@ -795,13 +794,27 @@ ScopeView::Lens ScopeView::lens(SDL_FPoint aim, float w, float h, float scale) {
     return {c, radius};
 }
 
+std::pair<float, float> ScopeView::free_band(const std::vector<engine::UiNode>& nodes,
+                                             engine::UiRect cv, float scale) {
+    float top = 0, bottom = banner_rect(cv).y;
+    for (const auto& n : nodes) {
+        if (!n.visible || !(n.widget || drawn_as_panel(n, cv)) || n.rect.h > cv.h / 2) continue;
+        if (n.rect.y < 40)
+            top = std::max(top, n.rect.y + n.rect.h);
+        else if (n.rect.y + n.rect.h > cv.h - 140)
+            bottom = std::min(bottom, n.rect.y);
+    }
+    return {top * scale, bottom * scale};
+}
+
 void ScopeView::overlay(Renderer& r, const engine::Runtime& rt) {
     const SniperScope* s = live_scope(rt);
     if (!s) return;
     const SDL_FPoint a = r.world_to_screen(s->aim_point());
     const float w = static_cast<float>(r.out_w_), h = static_cast<float>(r.out_h_);
     if (s->zoom > 1) {
-        const Lens lens = ScopeView::lens(a, w, h, r.scale_);
+        const auto [top, bottom] = free_band(r.nodes_, r.canvas_, r.scale_);
+        const Lens lens = ScopeView::lens(a, w, h, top, bottom);
         const SDL_FPoint c = lens.centre;
         const float radius = lens.radius;
         // Beyond the circle the tube is dark.

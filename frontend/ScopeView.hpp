@@ -12,7 +12,10 @@
 #include <SDL.h>
 
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "engine/WidgetsLayout.hpp"
 
 namespace engine {
 class Runtime;
@@ -73,14 +76,20 @@ class ScopeView {
     // reticle and the view outside it dark. The rounds in the magazine and the breath left in
     // the lower left corner, clear of the ad banner.
     static void overlay(Renderer& r, const engine::Runtime& rt);
-    // Zoomed, the scope's circle on a screen of w x h pixels (scale pixels a unit of the
-    // interface): it follows the crosshair where it can, but keeps clear of the bar along the
-    // top and of the row of keys along the bottom, the crosshair always inside it.
+    // Zoomed, the scope's circle on a screen of w x h pixels: it follows the crosshair where
+    // it can, but keeps within the band from top to bottom that the interface leaves free
+    // (under the level's bars, above its row of keys and the banner), the crosshair always
+    // inside it.
     struct Lens {
         SDL_FPoint centre;
         float radius;
     };
-    static Lens lens(SDL_FPoint aim, float w, float h, float scale);
+    static Lens lens(SDL_FPoint aim, float w, float h, float top, float bottom);
+    // The band from top to bottom, in pixels (scale pixels a unit of the interface), that the
+    // interface laid out on the canvas leaves free: below the bars that hang from the top edge,
+    // above the rows that stand on the bottom edge and the banner's strip.
+    static std::pair<float, float> free_band(const std::vector<engine::UiNode>& nodes,
+                                             engine::UiRect canvas, float scale);
     // Whether a scope is in use, its crosshair standing in for the mouse pointer.
     static bool aiming(const engine::Runtime& rt);
 

@@ -258,27 +258,29 @@ TEST(SniperLevels, EachLevelIsATownWhosePeopleStandInTheOpen) {
 
 }  // namespace
 
-// Zoomed, the scope's circle keeps clear of the level's bar along the top and never reaches
-// the banner along the bottom, wherever in its part of the screen the crosshair is (the view
-// pans after a crosshair that leaves the middle 55 %); only a crosshair at the bottom of that
-// part takes it a little over the row of keys. The crosshair is always inside the circle.
-TEST(ScopeLens, TheCircleStaysBetweenTheBarAndTheKeysAroundTheCrosshair) {
+// Zoomed, the scope's circle keeps within the band the interface leaves free (here a sniper
+// level's: its bar 76 units along the top, its row of keys from 160 units above the bottom),
+// wherever in its part of the screen the crosshair is (the view pans after a crosshair that
+// leaves the middle 55 %); only a crosshair at the bottom of that part takes it a little over
+// the row of keys, never into the banner. The crosshair is always inside the circle.
+TEST(ScopeLens, TheCircleStaysInTheFreeBandAroundTheCrosshair) {
     struct Screen {
         float w, h, scale;  // pixels, pixels a unit of the interface
     };
     for (Screen sc : {Screen{1280, 720, 1}, Screen{800, 600, 0.625f}, Screen{1920, 1080, 1.5f},
                       Screen{2560, 720, 1}}) {
+        const float top = 76 * sc.scale, bottom = sc.h - 160 * sc.scale;
         const float lx = sc.w / 2 * 0.55f, ly = sc.h / 2 * 0.55f;
         for (float fx : {-1.f, 0.f, 1.f})
             for (float fy : {-1.f, -0.5f, 0.f, 0.5f, 1.f}) {
                 const SDL_FPoint aim{sc.w / 2 + fx * lx, sc.h / 2 + fy * ly};
                 SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h) + " at " +
                              std::to_string(aim.x) + ", " + std::to_string(aim.y));
-                const auto lens = frontend::ScopeView::lens(aim, sc.w, sc.h, sc.scale);
-                EXPECT_GE(lens.centre.y - lens.radius, 76 * sc.scale);
+                const auto lens = frontend::ScopeView::lens(aim, sc.w, sc.h, top, bottom);
+                EXPECT_GE(lens.centre.y - lens.radius, top);
                 EXPECT_LE(lens.centre.y + lens.radius, sc.h - 100 * sc.scale);
                 if (fy < 1) {
-                    EXPECT_LE(lens.centre.y + lens.radius, sc.h - 160 * sc.scale);
+                    EXPECT_LE(lens.centre.y + lens.radius, bottom);
                 }
                 EXPECT_GE(lens.centre.x - lens.radius, 0);
                 EXPECT_LE(lens.centre.x + lens.radius, sc.w);
@@ -286,5 +288,32 @@ TEST(ScopeLens, TheCircleStaysBetweenTheBarAndTheKeysAroundTheCrosshair) {
                 // Big enough to aim through: over half the height of the screen.
                 EXPECT_GT(2 * lens.radius, 0.6f * sc.h);
             }
+    }
+}
+
+// The free band of the shipped sniper screens: a level's (under its bar, above its row of
+// keys) and the driving school's shooting lesson's (under its lesson and its goal, above its
+// row of keys).
+TEST(ScopeLens, TheFreeBandIsWhatTheSniperScreensLeaveBetweenTheirBars) {
+    struct Case {
+        const char* scene;
+        float top, bottom;  // reference units of a 1280x720 canvas
+    };
+    for (Case c : {Case{"oyun", 76, 560}, Case{"egitim3", 136, 536}}) {
+        SCOPED_TRACE(c.scene);
+        engine::Runtime rt;
+        rt.log().set_stream(nullptr);
+        engine::install_extensions(rt, engine::RunMode::Scenario);
+        rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+        ASSERT_TRUE(rt.load_project());
+        rt.store().set_int("TruckLevelNumsniper", 1);
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_now(c.scene, errors)) << errors;
+        for (int f = 0; f < 3; ++f) rt.run_frame(1.f / 60);
+        const auto canvas = engine::canvas_rect(kW, kH);
+        const auto [top, bottom] =
+            frontend::ScopeView::free_band(engine::layout_interface(rt, canvas), canvas, 1);
+        EXPECT_NEAR(top, c.top, 0.5f);
+        EXPECT_NEAR(bottom, c.bottom, 0.5f);
     }
 }
