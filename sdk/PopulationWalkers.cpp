@@ -18,13 +18,51 @@ bool WalkPath::is_crossing(int from, int to) const {
 void WalkPath::refresh_places(std::int64_t frame) {
     if (frame == places_frame_ && frame >= 0) return;
     places_frame_ = frame;
-    // They step one after the other next: what they read of themselves is here by then.
-    // (Three lines hold what a walker reads of itself every frame.)
-    for (const PedestrianWalker* w : walkers_) sdk::fetch_ahead(w, 192);
+    // They step one after the other next: what they read of themselves, of their objects and
+    // of the path is here by then.
+    sdk::fetch_ahead(points.data(), points.size() * sizeof(engine::Vec3));
+    sdk::fetch_ahead(targets_.data(), targets_.size() * sizeof(engine::Vec3));
+    for (const PedestrianWalker* w : walkers_) sdk::fetch_ahead(w, sizeof(PedestrianWalker));
     for (const PedestrianWalker* w : walkers_)
         sdk::fetch_ahead(&w->object(), sizeof(engine::SceneObject));
+    if (loop != targets_loop_ || points != targets_points_) work_out_targets();
     for (std::size_t i = 0; i < walkers_.size(); ++i)
         places_[i].position = walkers_[i]->object().position();
+    // And the sides of those waiting at a curb, which they ask whether they may go.
+    for (const PedestrianWalker* w : walkers_)
+        if (w->waitingAtCurb && w->curb_side_) sdk::fetch_ahead(w->curb_side_, 64);
+}
+
+void WalkPath::work_out_targets() {
+    targets_points_ = points;
+    targets_loop_ = loop;
+    targets_.resize(2 * points.size());
+    for (int i = 0; i < size(); ++i) {
+        targets_[2 * i] = PedestrianWalker::target_point(*this, i, -1);
+        targets_[2 * i + 1] = PedestrianWalker::target_point(*this, i, 1);
+    }
+}
+
+engine::Vec3 WalkPath::target(int point, int direction) const {
+    // Points added or taken away later in the frame than they were worked out.
+    if ((direction == 1 || direction == -1) && targets_.size() == 2 * points.size())
+        return targets_[2 * point + (direction > 0)];
+    return PedestrianWalker::target_point(*this, point, direction);
+}
+
+sdk::Population& WalkPath::population() {
+    // A runtime's population, once made, stays for as long as its components.
+    if (!population_) population_ = &sdk::Population::of(runtime());
+    return *population_;
+}
+
+void WalkPath::on_destroy() {
+    for (PedestrianWalker* w : walkers_) {
+        w->joined_ = nullptr;
+        w->place_ = -1;
+    }
+    walkers_.clear();
+    places_.clear();
 }
 
 void WalkPath::describe(engine::Schema<WalkPath>& s) {
@@ -48,12 +86,6 @@ void PedestrianWalker::set_state(std::string_view state) {
     if (auto* a = animator(); a && a->is_active_and_enabled()) a->play(animState);
 }
 
-sdk::Population& PedestrianWalker::population() {
-    // A runtime's population, once made, stays for as long as its components.
-    if (!population_) population_ = &sdk::Population::of(runtime());
-    return *population_;
-}
-
 void PedestrianWalker::on_start() {
     WalkPath* path = walkPath.get();
     if (!path || path->size() == 0) return;
@@ -72,7 +104,7 @@ void PedestrianWalker::on_disable() {
 void PedestrianWalker::on_destroy() { join(nullptr); }
 
 void PedestrianWalker::join(WalkPath* path) {
-    WalkPath* current = joined_.get();
+    WalkPath* current = joined_;
     if (current == path) return;
     if (current) {
         // In order: the walkers after it move up one place.
@@ -81,7 +113,7 @@ void PedestrianWalker::join(WalkPath* path) {
         for (std::size_t i = place_; i < current->walkers_.size(); ++i)
             current->walkers_[i]->place_ = static_cast<int>(i);
     }
-    joined_ = path ? engine::Ref<WalkPath>(path) : engine::Ref<WalkPath>();
+    joined_ = path;
     place_ = -1;
     if (!path) return;
     place_ = static_cast<int>(path->walkers_.size());
@@ -95,12 +127,12 @@ void PedestrianWalker::move_to(WalkPath& path, engine::Vec3 position) {
     path.places_[place_].position = object().position();
 }
 
-engine::Vec3 PedestrianWalker::target_point(const WalkPath& path) const {
+engine::Vec3 PedestrianWalker::target_point(const WalkPath& path, int point, int direction) {
     int n = path.size();
-    engine::Vec3 target = path.points[pointIndex];
-    int from = pointIndex - direction;
+    engine::Vec3 target = path.points[point];
+    int from = point - direction;
     if (path.loop) from = (from + n) % n;
-    if (from < 0 || from >= n || from == pointIndex) return target;
+    if (from < 0 || from >= n || from == point) return target;
     engine::Vec3 along = target - path.points[from];
     along.y = 0;
     float length = along.length();
@@ -130,8 +162,8 @@ bool PedestrianWalker::someone_close_ahead(const WalkPath& path, engine::Vec3 he
     return false;
 }
 
-bool PedestrianWalker::at_curb_may_go() {
-    auto& population = this->population();
+bool PedestrianWalker::at_curb_may_go(WalkPath& path) {
+    auto& population = path.population();
     engine::Vec3 here = object().position();
     std::uint64_t version = population.sides_version();
     if (version != curb_sides_version_ || !(here == curb_at_)) {
@@ -172,10 +204,10 @@ void PedestrianWalker::on_frame() {
         return;
     }
     pointIndex = std::clamp(pointIndex, 0, path->size() - 1);
-    join(path);
     path->refresh_places(time().frame);
+    if (joined_ != path) join(path);
     if (waitingAtCurb) {
-        if (!at_curb_may_go()) {
+        if (!at_curb_may_go(*path)) {
             currentSpeed = 0;
             set_state(sdk::kIdle);
             return;
@@ -183,14 +215,15 @@ void PedestrianWalker::on_frame() {
         waitingAtCurb = false;
     }
     engine::Vec3 here = object().position();
-    path->places_[place_].position = here;
-    engine::Vec3 target = target_point(*path);
+    WalkPath::Place& place = path->places_[place_];
+    place.position = here;
+    engine::Vec3 target = path->target(pointIndex, direction);
     target.y = here.y;
     engine::Vec3 to = target - here;
     float d = to.length();
     if (d > 1e-4f) {
         heading_ = to * (1 / d);
-        path->places_[place_].heading = heading_;
+        place.heading = heading_;
     }
     if (someone_close_ahead(*path, here, heading_)) {
         currentSpeed = 0;

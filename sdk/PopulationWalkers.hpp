@@ -36,6 +36,8 @@ class WalkPath : public engine::Component {
     // The walkers on this path now (they keep their spacing to each other).
     const std::vector<PedestrianWalker*>& walkers() const { return walkers_; }
 
+    void on_destroy() override;
+
   private:
     friend class PedestrianWalker;
     // Where each walker on the path stands and which way it walks, beside walkers_ (same
@@ -47,10 +49,26 @@ class WalkPath : public engine::Component {
         engine::Vec3 position;
         engine::Vec3 heading;
     };
+    // Once a frame, before the first of its walkers steps: asks the memory for what its
+    // walkers read in their steps, reads their positions and, when the points changed, works
+    // out the targets again.
     void refresh_places(std::int64_t frame);
+    // Where a walker walking towards the point in that direction aims (see
+    // PedestrianWalker::target_point). The targets only change with the points: they are
+    // worked out for every point and both directions once, not by every walker every frame.
+    engine::Vec3 target(int point, int direction) const;
+    void work_out_targets();
+    sdk::Population& population();
+
     std::vector<PedestrianWalker*> walkers_;
     std::vector<Place> places_;
     std::int64_t places_frame_ = -1;
+    // targets_[2 * i] walking back towards point i, targets_[2 * i + 1] walking forward;
+    // worked out from targets_points_ (and targets_loop_).
+    std::vector<engine::Vec3> targets_;
+    std::vector<engine::Vec3> targets_points_;
+    bool targets_loop_ = false;
+    sdk::Population* population_ = nullptr;
 };
 
 // A walker following a walk path. It stands idle before a crossing while the nearest
@@ -61,9 +79,11 @@ class WalkPath : public engine::Component {
 // side by side, and stand still while another walker going their way is less than kSpacing
 // ahead of them on the same path: at the curb they wait one behind the other.
 class PedestrianWalker : public engine::Component {
+    // What a walker reads of itself every frame comes first, right after what the frame loop
+    // reads: in a big city every walker is read from memory every frame, and the fewer
+    // lines that takes the better.
   public:
     engine::Ref<WalkPath> walkPath;
-    int pathIndex = 0;   // index of the spawn point (in walkPath.spawnPoints) it belongs to
     int pointIndex = 0;  // the path point it walks towards
     int direction = 1;   // +1 forward along the path, -1 back
     float moveSpeed = 1.4f;
@@ -72,22 +92,23 @@ class PedestrianWalker : public engine::Component {
     bool insideJunction = false;
     bool redLight = false;
     bool waitingAtCurb = false;
-    std::string animState = sdk::kIdle;
 
   private:
-    // What a walker reads of itself every frame, beside the fields above: in a big city the
-    // walkers are read from memory every frame, and the fewer lines that takes the better.
-    sdk::Population* population_ = nullptr;
-    engine::Ref<WalkPath> joined_;
-    int place_ = -1;  // its index in the joined path's walkers_ and places_
+    friend class WalkPath;
+    // The path it is listed on (its walkers_ and places_), and its index there. The path
+    // takes itself off its walkers when it goes.
+    WalkPath* joined_ = nullptr;
+    int place_ = -1;
     engine::Vec3 heading_;
     // The side that governed the crossing when last looked for from here: a walker waits at
     // the curb in one place, and the sides only change with the population's side version.
-    sdk::CrossingSide* curb_side_ = nullptr;
     engine::Vec3 curb_at_;
+    sdk::CrossingSide* curb_side_ = nullptr;
     std::uint64_t curb_sides_version_ = 0;
 
   public:
+    std::string animState = sdk::kIdle;
+    int pathIndex = 0;  // index of the spawn point (in walkPath.spawnPoints) it belongs to
     std::string lastState = sdk::kIdle;  // the state before the latest change
 
     // How far a walker looks for the side that governs its crossing.
@@ -106,17 +127,19 @@ class PedestrianWalker : public engine::Component {
     static void describe(engine::Schema<PedestrianWalker>& s);
 
   private:
-    bool at_curb_may_go();
+    bool at_curb_may_go(WalkPath& path);
     void advance_target();
     engine::Animator* animator();
     // The path point it walks towards, moved kKeepRight to the right of the segment to it.
-    engine::Vec3 target_point(const WalkPath& path) const;
+    engine::Vec3 target_point(const WalkPath& path) const {
+        return target_point(path, pointIndex, direction);
+    }
+    static engine::Vec3 target_point(const WalkPath& path, int point, int direction);
     // Whether a walker going its way stands less than kSpacing ahead of it on its path.
     bool someone_close_ahead(const WalkPath& path, engine::Vec3 here, engine::Vec3 heading) const;
     void join(WalkPath* path);
     // Moves its object and its entry in the path's places.
     void move_to(WalkPath& path, engine::Vec3 position);
-    sdk::Population& population();
 };
 
 // Pedestrians that stand in a group; the controller keeps them idling. Switching it off

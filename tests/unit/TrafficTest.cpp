@@ -1458,6 +1458,42 @@ TEST_F(Walkers, TheOthersStillQueueAfterWalkersLeaveThePath) {
     EXPECT_GE(closest, PedestrianWalker::kSpacing - 0.05f);
 }
 
+// A path whose points are moved between frames: its walkers walk to where the points are
+// now, each to the right of its way.
+TEST_F(Walkers, WalkTowardsThePointsWhereTheyAreNow) {
+    load({{"type", "WalkPath"}, {"points", {{-20, 0, 0}, {20, 0, 0}}}},
+         json::array({walker("First", {-10, 0, 0}, 1, 1)}));
+    for (int i = 0; i < 5; ++i) w.rt.run_frame(kDt);
+    auto* path = w.get<WalkPath>("Path");
+    auto* first = w.get<PedestrianWalker>("First");
+    path->points[1] = {-10, 0, 20};
+    w.rt.run_frame(kDt);
+    // Walking north now: half a unit east of the line from the first point to the second.
+    engine::Vec3 along = path->points[1] - path->points[0];
+    along = along * (1 / along.length());
+    engine::Vec3 target = path->points[1] + engine::Vec3{along.z, 0, -along.x} * 0.5f;
+    engine::Vec3 here = w.rt.find("First")->position();
+    engine::Vec3 to = target - here;
+    to.y = 0;
+    EXPECT_NEAR(engine::dot(first->heading(), to * (1 / to.length())), 1, 1e-5);
+}
+
+// Walkers whose path goes first, and then themselves, leave nothing behind that reads the
+// gone path (the sanitizer build catches a read of freed memory here).
+TEST_F(Walkers, OutliveTheirPath) {
+    load({{"type", "WalkPath"}, {"points", {{-20, 0, 0}, {20, 0, 0}}}},
+         json::array({walker("First", {-10, 0, 0}, 1, 1), walker("Second", {-15, 0, 0}, 1, 1)}));
+    for (int i = 0; i < 5; ++i) w.rt.run_frame(kDt);
+    w.rt.destroy(w.rt.find("Path"));
+    w.rt.run_frame(kDt);  // gone at the end of this frame
+    w.rt.run_frame(kDt);
+    EXPECT_EQ(w.get<PedestrianWalker>("First")->currentSpeed, 0);
+    w.get<PedestrianWalker>("First")->set_enabled(false);
+    w.rt.destroy(w.rt.find("Second"));
+    w.rt.run_frame(kDt);
+    EXPECT_EQ(w.rt.find("Second"), nullptr);
+}
+
 TEST_F(Walkers, TwoGoingOppositeWaysPassSideBySide) {
     load({{"type", "WalkPath"}, {"points", {{-20, 0, 0}, {20, 0, 0}}}},
          json::array({walker("East", {-20, 0, 0}, 1, 1), walker("West", {20, 0, 0}, 0, -1)}));
