@@ -401,6 +401,11 @@ void Renderer::draw_world(engine::Runtime& rt) {
                 w.lamps.push_back(&o);
             else if (o.get<engine::Light>() && o.parent() && has(*o.parent(), "CollisionItemCar"))
                 w.lights.push_back(&o);
+            // The town's buildings and trees are drawn as what they are, solid or not.
+            auto* m = mesh(o);
+            const bool with_material = m && !m->materials.empty() && m->materials[0];
+            const Decor decor = with_material ? decor_of(m->materials[0]->name) : Decor::None;
+            const bool standing = decor == Decor::Building || decor == Decor::Tree;
             if (auto* b = o.get<engine::BoxCollider>()) {
                 bool junction = false;
                 for (const auto& c : o.components())
@@ -408,17 +413,18 @@ void Renderer::draw_world(engine::Runtime& rt) {
                         junction = true;
                 if (junction)
                     w.zones.push_back(&o);
-                else if (!b->is_trigger() && !has(o, "PedestrianWalker") && !has(o, "SniperTarget"))
+                else if (!b->is_trigger() && !standing && !has(o, "PedestrianWalker") &&
+                         !has(o, "SniperTarget"))
                     w.boxes.push_back(&o);
             }
-            if (auto* m = mesh(o); m && !m->materials.empty() && m->materials[0]) {
+            if (with_material) {
                 auto* b = o.get<engine::BoxCollider>();
                 if (m->materials[0]->name.starts_with("ParkSpot"))
                     w.spots.push_back(&o);
                 else if (b && b->is_trigger() && o.tag != "helikopter")
                     w.marked.push_back(&o);  // a zone, pad or pick-up the level shows
-                else if (!o.get<engine::Collider>())
-                    switch (decor_of(m->materials[0]->name)) {
+                else if (standing || !o.get<engine::Collider>())
+                    switch (decor) {
                         case Decor::Ground:
                             w.grounds.push_back(&o);
                             break;
@@ -435,7 +441,8 @@ void Renderer::draw_world(engine::Runtime& rt) {
                             break;
                     }
             }
-            if (o.get<engine::Collider>()) {
+            // A view without a player takes in the level's things, not the town around them.
+            if (o.get<engine::Collider>() && !standing) {
                 Vec3 p = o.position();
                 lo.x = std::min(lo.x, p.x), lo.z = std::min(lo.z, p.z);
                 hi.x = std::max(hi.x, p.x), hi.z = std::max(hi.z, p.z);

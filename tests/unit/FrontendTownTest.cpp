@@ -175,6 +175,25 @@ TEST_F(Town, BuildingsAndTreesLieUnderTheCarsAndWalkers) {
         EXPECT_FALSE(near(with.at(p), without.at(p), 6)) << p.x << " " << p.z;
 }
 
+TEST_F(Town, ASolidBuildingAndTreeAreDrawnAsTheLooseOnes) {
+    auto town = [](bool solid) {
+        json house = piece("House", "FlatRoofGrey", {0, 0, 0}, {16, 12, 10});
+        json tree = piece("Tree", "TreeOak", {14, 0, 0}, {6, 7, 6});
+        if (solid) {
+            house["components"].push_back({{"type", "BoxCollider"}});
+            tree["components"].push_back({{"type", "CircleCollider"}, {"radius", 0.07}});
+        }
+        return json::array({house, tree});
+    };
+    load(town(false));
+    Shot loose(rt);
+    load(town(true));
+    Shot solid(rt);
+    for (Vec3 p : {Vec3{0, 0, 0}, Vec3{-6, 0, 3}, Vec3{7.5f, 0, -4.5f}, Vec3{14, 0, 0},
+                   Vec3{15.5f, 0, 1.5f}})
+        EXPECT_TRUE(near(loose.at(p), solid.at(p), 0)) << p.x << " " << p.z;
+}
+
 TEST_F(Town, ARoadHasAPavementBesideItAndAStopLineWhereItsCarsWait) {
     load(
         json::array({{{"name", "Lane"},

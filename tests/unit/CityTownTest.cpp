@@ -1,0 +1,201 @@
+// The city's town as a place to drive: its buildings, tree trunks and lamp posts stop the
+// player's car as a wall does, and none of them stands where anything of the city moves,
+// waits or is looked for (a lane, a walk path, a zone, a spawn, another collider).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Physics.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/SceneObject.hpp"
+#include "sdk/PopulationWalkers.hpp"
+#include "sdk/TrafficVehicles.hpp"
+#include "tests/ShippedProject.hpp"
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec3;
+
+constexpr float kDt = 0.02f;
+
+// The city in free driving: no mission's zone or clock in the way.
+std::unique_ptr<engine::Runtime> city() {
+    auto rt = shipped::runtime();
+    rt->store().set_int("arabalevelID", 6);
+    std::string errors;
+    EXPECT_TRUE(rt->load_scene_now("sehir", errors)) << errors;
+    rt->run_frame(kDt);
+    return rt;
+}
+
+void each_object(SceneObject& o, const std::function<void(SceneObject&)>& f) {
+    f(o);
+    for (const auto& c : o.children()) each_object(*c, f);
+}
+
+bool below(const SceneObject& o, const char* root) {
+    const SceneObject* top = &o;
+    while (top->parent()) top = top->parent();
+    return top->name == root;
+}
+
+// A piece of the town that a car cannot pass: a collider of its own, no body.
+struct Solid {
+    const engine::Collider* collider;
+    Vec3 centre;
+    float reach;  // no part of it lies further from the centre
+};
+
+std::vector<Solid> solids(engine::Runtime& rt) {
+    std::vector<Solid> out;
+    for (const auto& r : rt.roots())
+        each_object(*r, [&](SceneObject& o) {
+            if (!below(o, "Town") && !below(o, "StreetLights")) return;
+            for (const auto& c : o.components()) {
+                auto* col = dynamic_cast<const engine::Collider*>(c.get());
+                if (!col || col->is_trigger() || col->attached_body()) continue;
+                Vec3 s = o.local_scale();
+                float reach = 0;
+                if (auto* b = dynamic_cast<const engine::BoxCollider*>(col))
+                    reach = std::hypot(b->size().x * s.x, b->size().z * s.z) / 2;
+                else if (auto* circle = dynamic_cast<const engine::CircleCollider*>(col))
+                    reach = circle->radius() * std::max(s.x, s.z);
+                out.push_back({col, o.position(), reach});
+            }
+        });
+    return out;
+}
+
+// The solid piece that some point within `clearance` of `p` lies in, if any: the disc about
+// p is sampled in rings a third of the clearance apart, 16 points each.
+const Solid* within(const std::vector<Solid>& town, Vec3 p, float clearance) {
+    for (const Solid& s : town) {
+        if (std::hypot(p.x - s.centre.x, p.z - s.centre.z) > s.reach + clearance + 0.01f) continue;
+        if (s.collider->contains(p)) return &s;
+        for (int ring = 1; ring <= 3; ++ring)
+            for (int k = 0; k < 16; ++k) {
+                float a = static_cast<float>(k) * 6.2831853f / 16, d = clearance * ring / 3;
+                if (s.collider->contains(p + Vec3{std::cos(a) * d, 0, std::sin(a) * d})) return &s;
+            }
+    }
+    return nullptr;
+}
+
+// Along a polyline every half metre, back to its start for a loop.
+void along(const std::vector<Vec3>& pts, bool loop, const std::function<void(Vec3)>& f) {
+    if (pts.empty()) return;
+    f(pts[0]);
+    const size_t legs = pts.size() - 1 + (loop && pts.size() > 2 ? 1 : 0);
+    for (size_t i = 0; i < legs; ++i) {
+        Vec3 a = pts[i], b = pts[(i + 1) % pts.size()];
+        int steps = std::max(1, static_cast<int>((b - a).length() / 0.5f));
+        for (int k = 1; k <= steps; ++k)
+            f(a + (b - a) * (static_cast<float>(k) / static_cast<float>(steps)));
+    }
+}
+
+std::string name_of(const Solid* s) { return s ? s->collider->object().path() : ""; }
+
+TEST(CityTown, NoSolidPieceStandsWhereTheCityMovesOrWaits) {
+    auto rt = city();
+    const std::vector<Solid> town = solids(*rt);
+    ASSERT_FALSE(town.empty());
+    int lanes = 0, paths = 0, others = 0;
+    for (const auto& r : rt->roots())
+        each_object(*r, [&](SceneObject& o) {
+            if (below(o, "Town") || below(o, "StreetLights")) return;
+            // A car in its lane is 2 m wide: the lane keeps its road's half clear of walls.
+            if (auto* lane = o.get<TrafficLane>()) {
+                ++lanes;
+                along(lane->points, lane->loop, [&](Vec3 p) {
+                    const Solid* in = within(town, p, 3.3f);
+                    EXPECT_EQ(in, nullptr)
+                        << o.path() << " at " << p.x << ", " << p.z << " by " << name_of(in);
+                });
+            }
+            if (auto* path = o.get<WalkPath>()) {
+                ++paths;
+                along(path->points, path->loop, [&](Vec3 p) {
+                    const Solid* in = within(town, p, 1.f);
+                    EXPECT_EQ(in, nullptr)
+                        << o.path() << " at " << p.x << ", " << p.z << " by " << name_of(in);
+                });
+            }
+            // Spawns (the player's too) with room for what comes out of them.
+            if (o.name == "PlayerStart" || o.get<SpawnPoint>()) {
+                const Solid* in = within(town, o.position(), o.name == "PlayerStart" ? 3.f : 1.f);
+                EXPECT_EQ(in, nullptr) << o.path() << " by " << name_of(in);
+            }
+            // Every other collider, the missions' zones among them, with or without a body.
+            for (const auto& c : o.components()) {
+                auto* col = dynamic_cast<const engine::Collider*>(c.get());
+                if (!col) continue;
+                ++others;
+                for (const Solid& s : town) {
+                    const SceneObject& piece = s.collider->object();
+                    if (std::hypot(o.position().x - s.centre.x, o.position().z - s.centre.z) >
+                        s.reach + 60)
+                        continue;
+                    // Over the piece's footprint, every quarter metre.
+                    bool overlap = false;
+                    for (float x = -s.reach; x <= s.reach && !overlap; x += 0.25f)
+                        for (float z = -s.reach; z <= s.reach && !overlap; z += 0.25f) {
+                            Vec3 p = piece.position() + Vec3{x, 0, z};
+                            overlap = s.collider->contains(p) && col->contains(p);
+                        }
+                    EXPECT_FALSE(overlap) << o.path() << " overlaps " << piece.path();
+                }
+            }
+        });
+    // The city was searched, not an empty scene.
+    EXPECT_GT(lanes, 0);
+    EXPECT_GT(paths, 0);
+    EXPECT_GT(others, 0);
+}
+
+// Driven north at it at full throttle, the car's nose gets to the piece and no further.
+struct Approach {
+    const char* piece;
+    Vec3 from;   // where the car starts
+    float face;  // the piece's near side along z
+};
+
+TEST(CityTown, TheCarStopsAtABuildingATreeAndALampPost) {
+    const Approach cases[] = {
+        // From the main street north at a house's front (z 12.49 to 25.4).
+        {"Town/Building1", {80, 0, 1}, 12.495f},
+        // The same way at a tree on the pavement, the house behind it.
+        {"Town/Tree1", {73, 0, 1}, 9.3f - 0.4f},
+        // North across the pavement at a lamp post, a tree behind it.
+        {"StreetLights/Lamp6", {105, 0, 1}, 9 - 0.2f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.piece);
+        auto rt = city();
+        ASSERT_NE(rt->find(c.piece), nullptr);
+        SceneObject* car = rt->find_with_tag("Player");
+        ASSERT_NE(car, nullptr);
+        auto* body = car->get<engine::BoxCollider>();
+        ASSERT_NE(body, nullptr);
+        car->set_position(c.from);
+        car->set_rotation(engine::Quat::from_euler({0, 0, 0}));
+        rt->run_frame(kDt);
+        rt->input().queue_down("Up");
+        float furthest = -1e9f;
+        for (int i = 0; i < 250; ++i) {
+            rt->run_frame(kDt);
+            Vec3 p = car->position();
+            furthest = std::max(furthest, p.z + body->size().z / 2);
+        }
+        EXPECT_LE(furthest, c.face + 0.15f);
+        EXPECT_GE(furthest, c.face - 0.5f);  // it did drive up to it
+    }
+}
+
+}  // namespace
