@@ -472,6 +472,8 @@ void Renderer::draw_world(engine::Runtime& rt) {
         Vec3 fw = player->forward();
         fw.y = 0;
         camera_ = player->position() + fw * (static_cast<float>(out_h_) * 0.26f / ppm_);
+    } else if (player && city) {
+        follow_in_city(rt, *player);
     } else if (player) {
         camera_ = player->position();
         // The vehicle sits below the middle, so the road ahead and the spot show below the
@@ -618,6 +620,38 @@ bool Renderer::in_view(Vec3 a, Vec3 b, float margin) const {
     float m = margin * ppm_;
     return std::max(p.x, q.x) >= -m && std::min(p.x, q.x) <= static_cast<float>(out_w_) + m &&
            std::max(p.y, q.y) >= -m && std::min(p.y, q.y) <= static_cast<float>(out_h_) + m;
+}
+
+void Renderer::follow_in_city(const engine::Runtime& rt, const SceneObject& car) {
+    // The city's streets run every way: the view looks ahead along the car's way over the
+    // ground (behind it when reversing), from 60 km/h on nearly halfway from the middle to
+    // the picture's edge, and draws out to three quarters of the scale at 110 km/h, so a
+    // junction or a turning shows in time. Both ease in over about half a second, so a knock
+    // against a wall does not jolt the picture; a new car, or a first picture, starts where
+    // they settle.
+    Vec3 v = car.get<engine::Rigidbody>() ? car.get<engine::Rigidbody>()->velocity() : Vec3{};
+    v.y = 0;
+    const float speed = v.length();
+    const float zoom = 1 - 0.25f * std::clamp((speed - 12) / 18, 0.f, 1.f);
+    const float half_w = static_cast<float>(out_w_) / 2 / (ppm_ * zoom),
+                half_h = static_cast<float>(out_h_) / 2 / (ppm_ * zoom);
+    Vec3 lead;
+    if (speed > 0.5f) {
+        const float k = std::clamp(speed / 16.7f, 0.f, 1.f) / speed;
+        lead = {v.x * k * 0.45f * half_w, 0, v.z * k * 0.42f * half_h};
+    }
+    const double now = rt.time().unscaled_time;
+    const double since = now - follow_.time;
+    if (follow_.car != &car || follow_.time < 0 || since < 0 || since > 1) {
+        follow_ = {&car, now, lead, zoom};
+    } else {
+        const float ease = 1 - std::exp(-static_cast<float>(since) / 0.5f);
+        follow_.lead = follow_.lead + (lead - follow_.lead) * ease;
+        follow_.zoom += (zoom - follow_.zoom) * ease;
+        follow_.time = now;
+    }
+    ppm_ *= follow_.zoom;
+    camera_ = car.position() + follow_.lead;
 }
 
 void Renderer::draw_roads(const World& w) {

@@ -91,6 +91,8 @@ class Renderer {
     };
 
     void draw_world(engine::Runtime& rt);
+    // In the city the view runs ahead of the car the way it goes, and out a little at speed.
+    void follow_in_city(const engine::Runtime& rt, const engine::SceneObject& car);
     // Whether a stretch of the world from a to b, widened by margin metres, meets the view.
     bool in_view(engine::Vec3 a, engine::Vec3 b, float margin) const;
     void draw_roads(const World& w);
@@ -161,6 +163,13 @@ class Renderer {
     int out_w_ = 0, out_h_ = 0;
     engine::Vec3 camera_;
     float ppm_ = 16;  // pixels per metre
+    // The city view's lead ahead of the car (metres) and zoom, eased from frame to frame.
+    struct Follow {
+        const engine::SceneObject* car = nullptr;
+        double time = -1;  // the game's unscaled clock at the last picture
+        engine::Vec3 lead;
+        float zoom = 1;
+    } follow_;
     int detail_ = 2;  // the graphics quality's detail level (frontend/Looks.hpp)
     SDL_BlendMode blend_ = SDL_BLENDMODE_BLEND;
     SDL_Texture* glow_ = nullptr;   // a light's fall-off, for glow()

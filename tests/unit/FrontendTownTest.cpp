@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "engine/Extensions.hpp"
+#include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "frontend/Renderer.hpp"
@@ -240,6 +242,76 @@ TEST_F(Town, UnderANightSkyTheStreetIsDarkAndLitLampsLightItAgain) {
 }  // namespace
 
 namespace {
+
+// In the city the view runs ahead of the car the way it goes, so the road ahead shows; a
+// sudden stop (a knock against a wall) eases it back rather than jolting the picture.
+TEST_F(Town, InTheCityTheViewRunsAheadOfTheCarTheWayItGoes) {
+    load(json::array(
+        {{{"name", "Lane"},
+          {"components", json::array({{{"type", "TrafficLane"},
+                                       {"loop", false},
+                                       {"points", {{0, 0, -60}, {0, 0, 60}}}}})}},
+         {{"name", "Car"},
+          {"tag", "Player"},
+          {"position", {20, 0, 0}},
+          {"components", json::array({{{"type", "BoxCollider"}, {"size", {2, 1.5, 4}}},
+                                      {{"type", "Rigidbody"}, {"isKinematic", true}}})}}}));
+    engine::SceneObject* car = rt.find("Car");
+    auto* body = car->get<engine::Rigidbody>();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    {
+        // Where the car is drawn by a view that has followed it for a while.
+        frontend::Renderer view(r);
+        view.interface_on = false;
+        frontend::UiState ui;
+        auto drawn = [&] {
+            view.draw(rt, ui, {});
+            return view.world_to_screen(car->position());
+        };
+        struct Case {
+            const char* going;
+            Vec3 velocity;
+            float dx, dy;  // the car from the picture's middle: the sign, or 0 for none
+        };
+        const Case cases[] = {
+            {"standing", {0, 0, 0}, 0, 0}, {"east", {15, 0, 0}, -1, 0},
+            {"west", {-15, 0, 0}, 1, 0},   {"north", {0, 0, 15}, 0, 1},
+            {"south", {0, 0, -15}, 0, -1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.going);
+            body->set_velocity(c.velocity);
+            for (int i = 0; i < 120; ++i) {
+                rt.run_frame(1.f / 60);
+                body->set_velocity(c.velocity);
+                if (i % 10 == 0) drawn();
+            }
+            SDL_FPoint at = drawn();
+            const float dx = at.x - kW / 2.f, dy = at.y - kH / 2.f;
+            for (auto [off, sign, span] : {std::tuple{dx, c.dx, kW}, std::tuple{dy, c.dy, kH}}) {
+                if (sign == 0)
+                    EXPECT_LT(std::fabs(off), 0.02f * static_cast<float>(span)) << off;
+                else
+                    EXPECT_GT(off * sign, 0.15f * static_cast<float>(span)) << off;
+            }
+        }
+        // Stopped dead at speed: one frame later the car has moved little on the picture.
+        body->set_velocity({15, 0, 0});
+        for (int i = 0; i < 120; ++i) {
+            rt.run_frame(1.f / 60);
+            body->set_velocity({15, 0, 0});
+            if (i % 10 == 0) drawn();
+        }
+        SDL_FPoint before = drawn();
+        body->set_velocity({});
+        rt.run_frame(1.f / 60);
+        SDL_FPoint after = drawn();
+        EXPECT_LT(std::fabs(after.x - before.x), 0.03f * kW);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
+}
 
 // A lot fitted to a longer vehicle shows its bay as long as that vehicle's, not a car's.
 TEST_F(Town, AParkingMarkerTakesTheSizeOfTheLotFittedToTheVehicle) {
