@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -250,35 +249,62 @@ bool shapes_overlap(const ShapeKey& a, const b2Transform& xa, const ShapeKey& b,
 // which go out to a list of the components with physics hooks that each collider keeps until
 // the object tree changes.
 
+// Entries in id order, which is the order of registration (callbacks follow it): ids only
+// grow, so a new entry goes at the end. One that goes stays, marked gone, until the sweep of
+// the next step frees it.
+template <class E>
+struct EntryList {
+    std::vector<std::unique_ptr<E>> all;
+    bool any_gone = false;
+
+    void add(std::unique_ptr<E> e) { all.push_back(std::move(e)); }
+    E* find(std::uint64_t id) const {
+        auto it = std::lower_bound(
+            all.begin(), all.end(), id,
+            [](const std::unique_ptr<E>& e, std::uint64_t v) { return e->id < v; });
+        return it != all.end() && (*it)->id == id && !(*it)->gone ? it->get() : nullptr;
+    }
+    void sweep() {
+        if (!any_gone) return;
+        any_gone = false;
+        std::erase_if(all, [](const std::unique_ptr<E>& e) { return e->gone; });
+    }
+};
+
 struct Physics::Impl : b2ContactListener {
     struct ColliderEntry;
     struct PairRecord {
         PairKey key;
         ColliderEntry* a = nullptr;  // the lower id
         ColliderEntry* b = nullptr;
-        bool candidate = false;  // near each other in the broad phase
-        bool eligible = false;   // may trigger each other at all (pairs_with)
-        bool touching = false;   // the shapes overlapped at the last look
-        bool delivered = false;  // entry told and no exit since
+        // Flags in one byte: a city keeps thousands of pairs.
+        bool candidate : 1 = false;  // near each other in the broad phase
+        bool eligible : 1 = false;   // may trigger each other at all (pairs_with)
+        bool touching : 1 = false;   // the shapes overlapped at the last look
+        bool delivered : 1 = false;  // entry told and no exit since
         // Raised by hand rather than found: kept overlapping until a step sees the real
         // overlap (then it is an ordinary pair) or it is raised as ended.
-        bool held = false;
-        bool dead = false;    // one side went; freed at the next step
-        bool listed = false;  // in the list of pairs with callbacks to raise
-        bool idling = false;  // in the list of pairs that may have no reason left to be kept
-        std::uint64_t looked = 0;
+        bool held : 1 = false;
+        bool dead : 1 = false;     // one side went; freed at the next step
+        bool listed : 1 = false;   // in the list of pairs with callbacks to raise
+        bool idling : 1 = false;   // in the list of pairs that may have no reason left to be kept
+        std::uint32_t looked = 0;  // the step (its low 32 bits) it was last looked at in
     };
     // What carries colliders: a rigid body, or the static body of a scenery object.
+    // Laid out so that a body's small fields fill what is left of a carrier's last word.
     struct Carrier {
         b2Body* body = nullptr;  // while Box2D's side of the world is made
         SceneObject* object = nullptr;
-        Pose pose;           // where the body is, or would be if Box2D were kept in step
-        b2Transform xf;      // the same as a transform
+        ColliderEntry* first = nullptr;  // its colliders, linked in the order they came
+        Pose pose;       // where the body is, or would be if Box2D were kept in step
+        b2Transform xf;  // the same as a transform
+        // The step (its low 32 bits) it was last listed to be placed again for.
+        std::uint32_t reposed = 0;
         bool stale = false;  // Box2D's body has not been moved there yet
         bool is_body = false;
         bool gone = false;
-        std::uint64_t reposed = 0;  // the step it was last listed to be placed again for
-        std::vector<ColliderEntry*> colliders;
+
+        std::vector<ColliderEntry*> carried() const;
     };
     struct ColliderEntry {
         // What the overlap search reads of a moved collider and of those near it comes first.
@@ -303,27 +329,32 @@ struct Physics::Impl : b2ContactListener {
             impl->deaths = true;
         }
         ColliderEntry* next_on_object = nullptr;
+        ColliderEntry* next_on_carrier = nullptr;
         b2Fixture* fixture = nullptr;  // while Box2D's side of the world is made
-        std::uint64_t owner = 0;       // id of the rigid body; 0: the object's static body
-        const SceneObject* static_of = nullptr;
+        // Id of the rigid body; 0: the object's static body (its own object's, while carried).
+        std::uint64_t owner = 0;
         const SceneObject* frame = nullptr;  // the object the shape is placed relative to
         Vec3 made_scale;                     // the object's scale when the key was made
-        std::uint64_t reshaped = 0;          // the step it was last listed to be shaped again for
-        std::uint64_t regrouped = 0;
+        int delivering = 0;
+        // The step (its low 32 bits) it was last listed to be shaped again for, regrouped for.
+        std::uint32_t reshaped = 0;
+        std::uint32_t regrouped = 0;
         // Components of the object and of the body's object that have a physics hook.
         std::vector<Component*> handlers;
-        std::size_t body_part = 0;  // where the body object's components begin
+        std::uint32_t body_part = 0;  // where the body object's components begin
         // The hooks any of them has, of the object's part and of the body object's: a side
         // where none has the hook of an event is passed over without reading them.
-        unsigned own_hooks = 0, body_hooks = 0;
+        std::uint8_t own_hooks = 0, body_hooks = 0;
         std::uint64_t handlers_generation = ~std::uint64_t{0};
-        int delivering = 0;
     };
     struct BodyEntry : Carrier {
-        std::uint64_t id = 0;
-        Rigidbody* rb = nullptr;  // not to be read once dead
         bool dead = false;
         bool linked = false;
+        bool asleep = false;  // put to sleep by us
+        bool mass_dirty = true;
+        bool listed = false;  // in the list of bodies to look at in the next step
+        std::uint64_t id = 0;
+        Rigidbody* rb = nullptr;  // not to be read once dead
         Impl* impl = nullptr;
         void died() {
             dead = true;
@@ -331,11 +362,8 @@ struct Physics::Impl : b2ContactListener {
         }
         BodyEntry* next_on_object = nullptr;
         b2BodyType type = b2_staticBody;  // as last given to Box2D
-        bool asleep = false;              // put to sleep by us
         Pose written;                     // what the last step left on the object
         float mass_applied = -1;
-        bool mass_dirty = true;
-        bool listed = false;    // in the list of bodies to look at in the next step
         bool stepping = false;  // in the list of bodies looked at every step
     };
     struct StaticEntry : Carrier {
@@ -358,15 +386,15 @@ struct Physics::Impl : b2ContactListener {
     // or once a caller asked for a handle. Before, the overlap search needs none of it.
     bool box2d_made = false;
     // Ordered by id, which is the order of registration: callbacks follow it.
-    std::map<std::uint64_t, std::unique_ptr<ColliderEntry>> colliders;
-    std::map<std::uint64_t, std::unique_ptr<BodyEntry>> bodies;
+    EntryList<ColliderEntry> colliders;
+    EntryList<BodyEntry> bodies;
     // A registered collider or body was destroyed since the last step.
     bool deaths = false;
     std::unordered_map<const SceneObject*, std::unique_ptr<StaticEntry>> statics;
     std::vector<StaticEntry*> static_list;  // in the order they were made, for repeatable runs
     // Entries that went; freed at the start of the next step, when nothing points at them.
-    std::vector<std::unique_ptr<ColliderEntry>> gone_colliders;
-    std::vector<std::unique_ptr<BodyEntry>> gone_bodies;
+    std::vector<ColliderEntry*> gone_colliders;
+    std::vector<BodyEntry*> gone_bodies;
     std::vector<std::unique_ptr<StaticEntry>> gone_statics;
 
     // What changed since the last step.
@@ -417,9 +445,8 @@ struct Physics::Impl : b2ContactListener {
     static bool alive(const ColliderEntry& e) { return !e.gone && !e.dead; }
 
     ColliderEntry* entry(std::uint64_t id) {
-        auto it = colliders.find(id);
-        if (it == colliders.end() || it->second->dead) return nullptr;
-        return it->second.get();
+        ColliderEntry* e = colliders.find(id);
+        return e && !e->dead ? e : nullptr;
     }
 
     static ColliderEntry* registered(const Collider& c) {
@@ -468,18 +495,21 @@ struct Physics::Impl : b2ContactListener {
     }
 
     void list_reshape(ColliderEntry& e) {
-        if (e.reshaped == steps + 1) return;
-        e.reshaped = steps + 1;
+        const auto stamp = static_cast<std::uint32_t>(steps + 1);
+        if (e.reshaped == stamp) return;
+        e.reshaped = stamp;
         reshape.push_back(&e);
     }
     void list_regroup(ColliderEntry& e) {
-        if (e.regrouped == steps + 1) return;
-        e.regrouped = steps + 1;
+        const auto stamp = static_cast<std::uint32_t>(steps + 1);
+        if (e.regrouped == stamp) return;
+        e.regrouped = stamp;
         regroup.push_back(&e);
     }
     void list_repose(Carrier& c) {
-        if (c.reposed == steps + 1) return;
-        c.reposed = steps + 1;
+        const auto stamp = static_cast<std::uint32_t>(steps + 1);
+        if (c.reposed == stamp) return;
+        c.reposed = stamp;
         repose.push_back(&c);
     }
     void list_changed(BodyEntry& b) {
@@ -538,7 +568,7 @@ struct Physics::Impl : b2ContactListener {
     void mark_moved(ColliderEntry& e) { moved.push_back(&e); }
 
     void carrier_moved(Carrier& c) {
-        for (ColliderEntry* e : c.colliders) mark_moved(*e);
+        for (ColliderEntry* e = c.first; e; e = e->next_on_carrier) mark_moved(*e);
     }
 
     void make_idle(PairRecord& r) {
@@ -593,7 +623,7 @@ struct Physics::Impl : b2ContactListener {
     // Whether the shapes overlap now, each sensor testing against the other as the search
     // always has.
     void look(PairRecord& r) {
-        r.looked = steps;
+        r.looked = static_cast<std::uint32_t>(steps);
         ColliderEntry& a = *r.a;
         ColliderEntry& b = *r.b;
         if (!b2TestOverlap(a.tree_box, b.tree_box)) {
@@ -650,10 +680,10 @@ struct Physics::Impl : b2ContactListener {
             ColliderEntry* e = moved[i];
             if (e->gone) continue;
             for (PairRecord* r : e->pairs)
-                if (r->candidate && r->looked != steps) look(*r);
+                if (r->candidate && r->looked != static_cast<std::uint32_t>(steps)) look(*r);
         }
         for (PairRecord* r : new_candidates)
-            if (r->candidate && r->looked != steps) look(*r);
+            if (r->candidate && r->looked != static_cast<std::uint32_t>(steps)) look(*r);
         moved.clear();
     }
 
@@ -726,11 +756,11 @@ struct Physics::Impl : b2ContactListener {
         box2d_made = true;
         for (StaticEntry* s : static_list)
             if (!s->gone) make_box2d_body(*s);
-        for (auto& [id, b] : bodies)
+        for (auto& b : bodies.all)
             if (!b->gone) make_box2d_body(*b);
-        for (auto& [id, e] : colliders)
+        for (auto& e : colliders.all)
             if (!e->gone && e->carrier && e->proxy != b2BroadPhase::e_nullProxy) make_fixture(*e);
-        for (auto& [id, b] : bodies) {
+        for (auto& b : bodies.all) {
             if (b->gone || b->dead) continue;
             b->mass_dirty = true;
             b->asleep = false;
@@ -746,7 +776,7 @@ struct Physics::Impl : b2ContactListener {
     }
 
     const SceneObject& frame_object(const ColliderEntry& e, std::uint64_t owner) const {
-        if (owner) return bodies.at(owner)->rb->object();
+        if (owner) return bodies.find(owner)->rb->object();
         return *e.object;
     }
 
@@ -754,12 +784,14 @@ struct Physics::Impl : b2ContactListener {
         const Collider& c = *e.collider;
         e.owner = owner_of(c);
         if (e.owner) {
-            e.carrier = bodies.at(e.owner).get();
+            e.carrier = bodies.find(e.owner);
         } else {
-            e.static_of = e.object;
             e.carrier = &acquire_static(*e.object);
         }
-        e.carrier->colliders.push_back(&e);
+        ColliderEntry** tail = &e.carrier->first;
+        while (*tail) tail = &(*tail)->next_on_carrier;
+        *tail = &e;
+        e.next_on_carrier = nullptr;
         e.frame = &frame_object(e, e.owner);
         e.made_scale = e.object->local_scale();
         auto key = shape_key(c, *e.frame);
@@ -767,7 +799,7 @@ struct Physics::Impl : b2ContactListener {
         e.key = *key;
         if (e.carrier->body) make_fixture(e);
         if (e.owner) {
-            BodyEntry& b = *bodies.at(e.owner);
+            BodyEntry& b = *bodies.find(e.owner);
             b.mass_dirty = true;
             b.asleep = false;
             list_changed(b);
@@ -787,21 +819,24 @@ struct Physics::Impl : b2ContactListener {
             make_idle(*r);
         }
         if (e.fixture) e.carrier->body->DestroyFixture(e.fixture);
-        if (e.carrier) std::erase(e.carrier->colliders, &e);
+        if (e.carrier) {
+            ColliderEntry** at = &e.carrier->first;
+            while (*at && *at != &e) at = &(*at)->next_on_carrier;
+            if (*at) *at = e.next_on_carrier;
+            e.next_on_carrier = nullptr;
+        }
         if (e.owner) {
-            auto it = bodies.find(e.owner);
-            if (it != bodies.end()) {
-                it->second->mass_dirty = true;
-                it->second->asleep = false;
-                list_changed(*it->second);
+            if (BodyEntry* b = bodies.find(e.owner)) {
+                b->mass_dirty = true;
+                b->asleep = false;
+                list_changed(*b);
             }
-        } else if (e.static_of) {
-            release_static(e.static_of);
+        } else if (e.carrier) {
+            release_static(e.object);
         }
         e.fixture = nullptr;
         e.carrier = nullptr;
         e.owner = 0;
-        e.static_of = nullptr;
     }
 
     // Takes the entry out for good: its pairs end without callbacks.
@@ -814,9 +849,8 @@ struct Physics::Impl : b2ContactListener {
         e.gone = true;
         unlink(e);
         if (!e.dead) e.collider->physics_entry = nullptr;
-        auto it = colliders.find(e.id);
-        gone_colliders.push_back(std::move(it->second));
-        colliders.erase(it);
+        gone_colliders.push_back(&e);
+        colliders.any_gone = true;
     }
 
     void reattach_one(ColliderEntry& e) {
@@ -829,7 +863,7 @@ struct Physics::Impl : b2ContactListener {
     // Puts every collider on the body it now belongs to (after a body went unannounced).
     void reattach_all() {
         std::vector<ColliderEntry*> all;
-        for (auto& [id, e] : colliders) all.push_back(e.get());
+        for (auto& e : colliders.all) all.push_back(e.get());
         for (ColliderEntry* e : all) reattach_one(*e);
     }
 
@@ -865,16 +899,15 @@ struct Physics::Impl : b2ContactListener {
     }
 
     void drop_body(BodyEntry& b) {
-        std::vector<ColliderEntry*> carried = b.colliders;
+        std::vector<ColliderEntry*> carried = b.carried();
         for (ColliderEntry* e : carried) detach(*e);
         if (b.type == b2_dynamicBody) --dynamic_bodies;
         if (b.body) world.DestroyBody(b.body);
         b.gone = true;
         unlink(b);
         if (!b.dead) b.rb->physics_entry = nullptr;
-        auto it = bodies.find(b.id);
-        gone_bodies.push_back(std::move(it->second));
-        bodies.erase(it);
+        gone_bodies.push_back(&b);
+        bodies.any_gone = true;
     }
 
     // --- stepping -------------------------------------------------------------------------
@@ -894,12 +927,12 @@ struct Physics::Impl : b2ContactListener {
     // Frees what went since the last look and puts new pairs in order: pairs no longer near
     // each other and not told they overlap go too.
     void sweep_gone() {
-        for (auto& e : gone_colliders) {
+        for (ColliderEntry* e : gone_colliders) {
             for (PairRecord* r : e->pairs) {
                 if (r->dead) continue;
                 r->dead = true;
                 make_idle(*r);
-                ColliderEntry* other = r->a == e.get() ? r->b : r->a;
+                ColliderEntry* other = r->a == e ? r->b : r->a;
                 std::erase(other->pairs, r);
             }
         }
@@ -936,6 +969,7 @@ struct Physics::Impl : b2ContactListener {
             std::erase_if(reshape, gone);
             std::erase_if(regroup, gone);
             gone_colliders.clear();
+            colliders.sweep();
         }
         if (!gone_bodies.empty() || !gone_statics.empty()) {
             std::erase_if(repose, [](Carrier* c) { return c->gone; });
@@ -944,6 +978,7 @@ struct Physics::Impl : b2ContactListener {
             std::erase_if(stepping_bodies, gone);
             std::erase_if(woken, gone);
             gone_bodies.clear();
+            bodies.sweep();
         }
         if (!gone_statics.empty()) {
             std::erase_if(static_list, [](StaticEntry* s) { return s->gone; });
@@ -956,11 +991,11 @@ struct Physics::Impl : b2ContactListener {
     void sweep_dead() {
         deaths = false;
         std::vector<ColliderEntry*> dead_colliders;
-        for (auto& [id, e] : colliders)
+        for (auto& e : colliders.all)
             if (!e->gone && e->dead) dead_colliders.push_back(e.get());
         for (ColliderEntry* e : dead_colliders) drop(*e);
         std::vector<BodyEntry*> dead_bodies;
-        for (auto& [id, b] : bodies)
+        for (auto& b : bodies.all)
             if (!b->gone && b->dead) dead_bodies.push_back(b.get());
         for (BodyEntry* b : dead_bodies) drop_body(*b);
         if (!dead_bodies.empty()) reattach_all();
@@ -1069,14 +1104,14 @@ struct Physics::Impl : b2ContactListener {
         if (waking) {
             for (StaticEntry* s : static_list)
                 if (!s->gone && s->stale) sync_box2d(*s);
-            for (auto& [id, b] : bodies)
+            for (auto& b : bodies.all)
                 if (!b->gone && b->stale) sync_box2d(*b);
         }
         for (std::size_t i = 0; i < repose.size(); ++i) {
             if (i + 16 < repose.size()) warm(repose[i + 16]);
             if (i + 8 < repose.size()) {
                 warm(repose[i + 8]->object);
-                warm(repose[i + 8]->colliders.data());
+                warm(repose[i + 8]->first);
             }
             place(*repose[i]);
         }
@@ -1293,13 +1328,14 @@ struct Physics::Impl : b2ContactListener {
 
     // The collider's object and, as for a compound body, the object of the rigid body it
     // belongs to: their components with a physics hook, in that order.
-    static void prepare_handlers(const ColliderEntry& e, std::vector<Component*>& out,
-                                 std::size_t& body_part) {
+    // Returns where the body object's part begins.
+    static std::size_t prepare_handlers(const ColliderEntry& e, std::vector<Component*>& out) {
         out.clear();
         add_handlers(*e.object, out);
-        body_part = out.size();
+        const std::size_t body_part = out.size();
         if (Rigidbody* rb = e.collider->attached_body(); rb && &rb->object() != e.object)
             add_handlers(rb->object(), out);
+        return body_part;
     }
 
     static unsigned hooks_of(const std::vector<Component*>& list, std::size_t from,
@@ -1334,14 +1370,15 @@ struct Physics::Impl : b2ContactListener {
         unsigned own_hooks = self.own_hooks, body_hooks = self.body_hooks;
         if (self.handlers_generation != generation) {
             if (self.delivering == 0) {
-                prepare_handlers(self, self.handlers, self.body_part);
+                body_part = prepare_handlers(self, self.handlers);
                 self.handlers_generation = generation;
-                body_part = self.body_part;
-                self.own_hooks = own_hooks = hooks_of(self.handlers, 0, body_part);
-                self.body_hooks = body_hooks =
-                    hooks_of(self.handlers, body_part, self.handlers.size());
+                self.body_part = static_cast<std::uint32_t>(body_part);
+                own_hooks = hooks_of(self.handlers, 0, body_part);
+                body_hooks = hooks_of(self.handlers, body_part, self.handlers.size());
+                self.own_hooks = static_cast<std::uint8_t>(own_hooks);
+                self.body_hooks = static_cast<std::uint8_t>(body_hooks);
             } else {
-                prepare_handlers(self, own, body_part);
+                body_part = prepare_handlers(self, own);
                 list = &own;
                 own_hooks = hooks_of(own, 0, body_part);
                 body_hooks = hooks_of(own, body_part, own.size());
@@ -1401,17 +1438,25 @@ struct Physics::Impl : b2ContactListener {
     }
 };
 
+std::vector<Physics::Impl::ColliderEntry*> Physics::Impl::Carrier::carried() const {
+    std::vector<ColliderEntry*> out;
+    for (ColliderEntry* e = first; e; e = e->next_on_carrier) out.push_back(e);
+    return out;
+}
+
 Physics::Physics(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {}
 
 Physics::~Physics() {
     for (SceneObject* o : impl_->moved_objects)
         if (o) o->physics_links.moved = 0;
-    for (auto& [id, e] : impl_->colliders) {
+    for (auto& e : impl_->colliders.all) {
+        if (e->gone) continue;
         if (e->linked) e->object->physics_links.colliders = nullptr;
         if (e->dead) continue;
         e->collider->physics_entry = nullptr;
     }
-    for (auto& [id, b] : impl_->bodies) {
+    for (auto& b : impl_->bodies.all) {
+        if (b->gone) continue;
         if (b->linked) b->object->physics_links.body = nullptr;
         if (b->dead) continue;
         b->rb->physics_entry = nullptr;
@@ -1422,8 +1467,8 @@ void Physics::step(float dt) { impl_->step(dt); }
 
 std::optional<RayHit> Physics::raycast_down(Vec3 origin, float max_distance) const {
     std::optional<RayHit> best;
-    for (auto& [id, e] : impl_->colliders) {
-        if (e->dead || e->removing) continue;
+    for (auto& e : impl_->colliders.all) {
+        if (e->gone || e->dead || e->removing) continue;
         Collider& c = *e->collider;
         if (!c.is_active_and_enabled() || !c.contains(origin)) continue;
         float y = c.object().position().y;
@@ -1482,7 +1527,7 @@ void Physics::add_collider(Collider& c) {
     e.object = &c.object();
     e.impl = &im;
     c.physics_entry = &e;
-    im.colliders.emplace(e.id, std::move(owned));
+    im.colliders.add(std::move(owned));
     im.link(e);
     im.attach(e);
 }
@@ -1528,7 +1573,7 @@ void Physics::add_body(Rigidbody& b) {
     e.written = pose;
     e.pose = pose;
     e.xf = transform_of(pose);
-    im.bodies.emplace(e.id, std::move(owned));
+    im.bodies.add(std::move(owned));
     if (im.box2d_made)
         im.make_box2d_body(e);
     else if (e.type == b2_dynamicBody)
@@ -1547,7 +1592,7 @@ void Physics::remove_body(Rigidbody& b) {
     Impl& im = *impl_;
     Impl::BodyEntry* e = im.registered(b);
     if (!e) return;
-    std::vector<Impl::ColliderEntry*> carried = e->colliders;
+    std::vector<Impl::ColliderEntry*> carried = e->carried();
     im.drop_body(*e);
     // Only the colliders it carried lost their body; should the object tree have changed
     // otherwise, the next step puts the others where they belong.
