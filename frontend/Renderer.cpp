@@ -1198,12 +1198,29 @@ void Renderer::draw_vehicle(const SceneObject& o) {
         if (auto* m = mesh(*body); m && !m->materials.empty() && m->materials[0])
             paint = rgba(m->materials[0]->color);
     if (has(o, "BicycleRider")) {
-        // A bicycle: two wheels in line and its rider's shoulders.
-        world_box(c, rt, fw, 0.12f, l, kInk);
+        // A bicycle and its rider from above, larger than life as the walkers are, so a
+        // cyclist shows among the cars: two wheels in line, the handlebar, the rider's arms
+        // reaching for it, shoulders in the rider's colour and a head.
+        constexpr float kLarger = 1.4f;
+        const float bl = l * kLarger, k = kLarger;
+        rt.y = fw.y = 0;
+        world_box(c + kSunShadow * 0.8f, rt, fw, 0.5f * k, bl * 0.9f, kShadow);
+        world_box(c, rt, fw, 0.1f * k, bl * 0.9f, kInk);
         for (float end : {-1.f, 1.f})
-            world_box(c + fw * (end * l * 0.33f), rt, fw, 0.18f, l * 0.3f, kInk);
-        world_box(c, rt, fw, std::max(0.6f, w * 0.8f), 0.35f, paint);
-        disc(world_to_screen(c), 0.2f * ppm_, {60, 40, 30, 255});
+            world_box(c + fw * (end * bl * 0.3f), rt, fw, 0.16f * k, bl * 0.3f, kInk);
+        world_box(c + fw * (bl * 0.3f), rt, fw, 0.9f * k, 0.12f * k, {150, 150, 155, 255});
+        for (float side : {-1.f, 1.f})
+            world_box(c + fw * (bl * 0.17f) + rt * (side * 0.4f * k), rt, fw, 0.14f * k, bl * 0.24f,
+                      shade(paint, 0.9f));
+        const Vec3 sr = rt * k, sf = fw * k;  // the rider's shoulders and head, scaled
+        const Vec3 seat = c - fw * (bl * 0.05f);
+        const SDL_Color shirt = shade(paint, 1.3f);
+        world_poly(seat, sr, sf, {{-0.6f, 0.26f}, {0.6f, 0.26f}, {0.7f, -0.22f}, {-0.7f, -0.22f}},
+                   kInk);
+        world_poly(seat, sr, sf, {{-0.53f, 0.2f}, {0.53f, 0.2f}, {0.62f, -0.17f}, {-0.62f, -0.17f}},
+                   shirt);
+        disc(world_to_screen(seat + fw * 0.05f), 0.3f * k * ppm_, {70, 45, 30, 255});
+        disc(world_to_screen(seat + fw * 0.12f), 0.2f * k * ppm_, {240, 200, 170, 255});
         return;
     }
     if (const SceneObject* wheels = o.find("Wheels")) {

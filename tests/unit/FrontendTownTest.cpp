@@ -313,6 +313,40 @@ TEST_F(Town, InTheCityTheViewRunsAheadOfTheCarTheWayItGoes) {
     SDL_FreeSurface(s);
 }
 
+// A cyclist among the cars shows as plainly as a walker on the pavement does.
+TEST_F(Town, ACyclistShowsAsPlainlyAsAWalker) {
+    load(json::array(
+        {{{"name", "Lane"},
+          {"components", json::array({{{"type", "TrafficLane"},
+                                       {"loop", false},
+                                       {"points", {{0, 0, -60}, {0, 0, 60}}}}})}},
+         {{"name", "Bike"},
+          {"tag", "Bcycle"},
+          {"components", json::array({{{"type", "BoxCollider"}, {"size", {0.6, 1.5, 1.8}}},
+                                      {{"type", "BicycleRider"},
+                                       {"lane", "Lane"},
+                                       {"pointIndex", 1},
+                                       {"maxSpeed", 0}}})}},
+         {{"name", "Walker"},
+          {"position", {8, 0, 0}},
+          {"components", json::array({{{"type", "StandingPeopleController"}}})}}}));
+    Shot with(rt);
+    rt.find("Bike")->set_active(false);
+    rt.find("Walker")->set_active(false);
+    Shot without(rt);
+    // The ground the one or the other changes, sampled every 10 cm over 5 m by 5 m.
+    auto seen = [&](Vec3 c) {
+        int n = 0;
+        for (float x = -2.5f; x < 2.5f; x += 0.1f)
+            for (float z = -2.5f; z < 2.5f; z += 0.1f)
+                if (!near(with.at(c + Vec3{x, 0, z}), without.at(c + Vec3{x, 0, z}), 10)) ++n;
+        return n;
+    };
+    const int bike = seen({0, 0, 0}), walker = seen({8, 0, 0});
+    EXPECT_GT(walker, 0);
+    EXPECT_GT(bike, walker * 6 / 10) << bike << " against " << walker;
+}
+
 // A lot fitted to a longer vehicle shows its bay as long as that vehicle's, not a car's.
 TEST_F(Town, AParkingMarkerTakesTheSizeOfTheLotFittedToTheVehicle) {
     load(json::array(
