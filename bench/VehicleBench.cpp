@@ -52,7 +52,7 @@ std::unique_ptr<engine::Runtime> city(bool controller_cars, std::string& errors)
         float t = 0.5f;
         engine::Vec3 p = a + (b - a) * t;
         engine::SceneObject& car = rt->create_object("BenchCar" + std::to_string(i));
-        car.tag = "Car";
+        car.set_tag("Car");
         car.set_position(p);
         auto& box = car.add<engine::BoxCollider>();
         box.set_size({1.8f, 1.6f, 4.2f});

@@ -10,7 +10,9 @@ namespace {
 const std::string kNoTag;
 }
 
-const std::string& Contact::other_tag() const { return other_object ? other_object->tag : kNoTag; }
+const std::string& Contact::other_tag() const {
+    return other_object ? other_object->tag() : kNoTag;
+}
 
 Runtime& Component::runtime() const { return object_->runtime(); }
 Store& Component::store() const { return runtime().store(); }

@@ -21,7 +21,10 @@ Runtime::Runtime()
     : store_(std::make_unique<Store>()),
       app_(log_),
       physics_(std::make_unique<Physics>(*this)),
-      scheduler_(std::make_unique<Scheduler>(time_, log_)) {}
+      scheduler_(std::make_unique<Scheduler>(time_, log_)) {
+    tags_.emplace_back();
+    tag_ids_.emplace("", 0);
+}
 
 Runtime::~Runtime() {
     // Components go before the physics world and the scheduler they talk to.
@@ -134,7 +137,7 @@ bool Runtime::load_scene_json_now(const json& scene, std::string_view name, std:
     ++scene_counter_;
     for (auto& r : built) {
         r->scene_ = scene_counter_;
-        roots_.push_back(r);
+        add_root(r);
     }
     order_dirty_ = true;
     for (auto& r : built)
@@ -175,7 +178,7 @@ SceneObject* Runtime::find(std::string_view path) const {
 namespace {
 SceneObject* find_tag_in(const SceneObject& o, std::string_view tag) {
     if (!o.active_self() || o.destroy_pending()) return nullptr;
-    if (o.tag == tag) return const_cast<SceneObject*>(&o);
+    if (o.tag() == tag) return const_cast<SceneObject*>(&o);
     for (const auto& c : o.children())
         if (auto* f = find_tag_in(*c, tag)) return f;
     return nullptr;
@@ -183,7 +186,7 @@ SceneObject* find_tag_in(const SceneObject& o, std::string_view tag) {
 
 void find_all_tag_in(const SceneObject& o, std::string_view tag, std::vector<SceneObject*>& out) {
     if (!o.active_self() || o.destroy_pending()) return;
-    if (o.tag == tag) out.push_back(const_cast<SceneObject*>(&o));
+    if (o.tag() == tag) out.push_back(const_cast<SceneObject*>(&o));
     for (const auto& c : o.children()) find_all_tag_in(*c, tag, out);
 }
 
@@ -198,15 +201,106 @@ Component* find_type_in(const SceneObject& o, const ComponentType& type, bool in
 }  // namespace
 
 SceneObject* Runtime::find_with_tag(std::string_view tag) const {
-    for (const auto& r : roots_)
-        if (auto* f = find_tag_in(*r, tag)) return f;
-    return nullptr;
+    if (tag.empty()) {
+        for (const auto& r : roots_)
+            if (auto* f = find_tag_in(*r, tag)) return f;
+        return nullptr;
+    }
+    const auto& found = objects_tagged(tag);
+    return found.empty() ? nullptr : found.front();
 }
 
 std::vector<SceneObject*> Runtime::find_all_with_tag(std::string_view tag) const {
-    std::vector<SceneObject*> out;
-    for (const auto& r : roots_) find_all_tag_in(*r, tag, out);
-    return out;
+    return objects_tagged(tag);
+}
+
+const std::vector<SceneObject*>& Runtime::objects_tagged(std::string_view tag) const {
+    auto id = tag_ids_.find(tag);
+    if (id == tag_ids_.end()) {
+        tags_[0].found.clear();
+        return tags_[0].found;
+    }
+    TagEntry& e = tags_[id->second];
+    if (!id->second) {
+        e.found.clear();
+        for (const auto& r : roots_) find_all_tag_in(*r, tag, e.found);
+        return e.found;
+    }
+    if (e.found_at == tree_changes_) return e.found;
+    e.found_at = tree_changes_;
+    e.found.clear();
+    // Active along the whole chain, not being destroyed, and below a listed root: what the
+    // walk from the roots reaches.
+    auto reached = [](const SceneObject* at) {
+        for (;; at = at->parent_) {
+            if (!at->active_ || at->destroy_pending_) return false;
+            if (!at->parent_) return at->rooted_;
+        }
+    };
+    for (SceneObject* o : e.objects)
+        if (reached(o)) e.found.push_back(o);
+    if (e.found.size() < 2) return e.found;
+    if (e.found.size() > 8) {
+        // Many: one walk puts them in order at less cost than finding each one's places.
+        e.found.clear();
+        for (const auto& r : roots_) find_all_tag_in(*r, tag, e.found);
+        return e.found;
+    }
+    // Depth-first order: by the places of the object and its ancestors among their siblings,
+    // from the root down (an ancestor's places are a prefix of its descendants').
+    auto place_in = [](const std::vector<std::shared_ptr<SceneObject>>& list,
+                       const SceneObject* o) {
+        auto it = std::find_if(list.begin(), list.end(),
+                               [o](const std::shared_ptr<SceneObject>& p) { return p.get() == o; });
+        return static_cast<std::uint32_t>(it - list.begin());
+    };
+    std::vector<std::pair<std::vector<std::uint32_t>, SceneObject*>> keyed;
+    keyed.reserve(e.found.size());
+    for (SceneObject* o : e.found) {
+        std::vector<std::uint32_t> places;
+        const SceneObject* at = o;
+        for (; at->parent_; at = at->parent_)
+            places.push_back(place_in(at->parent_->children_, at));
+        places.push_back(place_in(roots_, at));
+        std::reverse(places.begin(), places.end());
+        keyed.emplace_back(std::move(places), o);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < keyed.size(); ++i) e.found[i] = keyed[i].second;
+    return e.found;
+}
+
+std::uint32_t Runtime::tag_id(std::string_view tag) {
+    auto it = tag_ids_.find(tag);
+    if (it != tag_ids_.end()) return it->second;
+    auto id = static_cast<std::uint32_t>(tags_.size());
+    tags_.emplace_back().name = std::string(tag);
+    tag_ids_.emplace(std::string(tag), id);
+    return id;
+}
+
+void Runtime::index_tag(SceneObject& o) {
+    if (!o.tag_) return;
+    TagEntry& e = tags_[o.tag_];
+    o.tag_place_ = static_cast<std::uint32_t>(e.objects.size());
+    e.objects.push_back(&o);
+    e.found_at = 0;
+}
+
+void Runtime::unindex_tag(SceneObject& o) {
+    if (!o.tag_) return;
+    TagEntry& e = tags_[o.tag_];
+    SceneObject* last = e.objects.back();
+    e.objects[o.tag_place_] = last;
+    last->tag_place_ = o.tag_place_;
+    e.objects.pop_back();
+    e.found_at = 0;
+}
+
+void Runtime::add_root(std::shared_ptr<SceneObject> object) {
+    object->rooted_ = true;
+    roots_.push_back(std::move(object));
+    ++tree_changes_;
 }
 
 Component* Runtime::find_component(const ComponentType& type, bool include_inactive) const {
@@ -226,7 +320,7 @@ SceneObject& Runtime::create_object(std::string name, SceneObject* parent) {
         parent->children_.push_back(o);
     } else {
         o->scene_ = scene_counter_;
-        roots_.push_back(o);
+        add_root(o);
     }
     order_dirty_ = true;
     return *o;
@@ -254,8 +348,9 @@ SceneObject* Runtime::instantiate(const TemplateRef& tmpl, Vec3 position, Quat r
         parent->children_.push_back(root);
     } else {
         root->scene_ = scene_counter_;
-        roots_.push_back(root);
+        add_root(root);
     }
+    ++tree_changes_;
     root->set_position(position);
     root->set_rotation(rotation);
     order_dirty_ = true;
@@ -266,6 +361,7 @@ SceneObject* Runtime::instantiate(const TemplateRef& tmpl, Vec3 position, Quat r
 void Runtime::destroy(SceneObject* object) {
     if (!object || object->destroy_pending_) return;
     object->destroy_pending_ = true;
+    ++tree_changes_;
     destroys_.push_back(object->weak_from_this());
 }
 
@@ -302,6 +398,7 @@ void Runtime::destroy_now(SceneObject* object) {
         object->parent_ = nullptr;
     } else {
         std::erase(roots_, keep);
+        object->rooted_ = false;
     }
     hierarchy_changed();
 }

@@ -13,6 +13,7 @@
 //   6. removals and destroys take effect; then a requested scene load does
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -120,6 +121,12 @@ class Runtime {
     // First active object with the tag.
     SceneObject* find_with_tag(std::string_view tag) const;
     std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
+    // What find_all_with_tag gives (every object with the tag that is active in the
+    // hierarchy and not being destroyed, depth first from the roots), read from the index of
+    // objects by tag instead of a walk over the tree; worked out again only after a tag, an
+    // activity or the hierarchy changed. The list stays as it is until the next call for the
+    // same tag. The empty tag is not indexed: it gives what the walk gives.
+    const std::vector<SceneObject*>& objects_tagged(std::string_view tag) const;
     // First component of type T on an active object (inactive ones too when asked).
     template <class T>
     T* find_component(bool include_inactive = false) const;
@@ -151,9 +158,13 @@ class Runtime {
     void hierarchy_changed() {
         order_dirty_ = true;
         ++hierarchy_generation_;
+        ++tree_changes_;
     }
     // An object's activity changed; the order stands, each component's own flags tell.
-    void activity_changed() { ++hierarchy_generation_; }
+    void activity_changed() {
+        ++hierarchy_generation_;
+        ++tree_changes_;
+    }
     // A component was told on_enable; one not started yet starts at the next start step.
     void component_enabled(Component* c);
     // Rises with every hierarchy_changed() (a parent, the components or the activity of an
@@ -172,9 +183,26 @@ class Runtime {
                     const std::string& file, std::vector<std::shared_ptr<SceneObject>>& out);
     void unload_all();
     void destroy_now(SceneObject* object);
+    void add_root(std::shared_ptr<SceneObject> object);
+
+    // The index of objects by tag. Entry 0 is the empty tag, whose objects are not listed.
+    struct TagEntry {
+        std::string name;
+        std::vector<SceneObject*> objects;  // every object with the tag, in no order
+        std::vector<SceneObject*> found;    // what objects_tagged gives, as of found_at
+        std::uint64_t found_at = 0;         // tree_changes_ when found was made; 0: never
+    };
+    std::uint32_t tag_id(std::string_view tag);
+    void index_tag(SceneObject& object);
+    void unindex_tag(SceneObject& object);
 
     Log log_;
     std::unique_ptr<Store> store_;
+    mutable std::deque<TagEntry> tags_;
+    std::map<std::string, std::uint32_t, std::less<>> tag_ids_;
+    // Rises with every change of activity, hierarchy or destroy flags: a found list of an
+    // older count is worked out again.
+    std::uint64_t tree_changes_ = 1;
     Input input_;
     Time time_;
     Assets assets_;

@@ -304,7 +304,7 @@ bool Runtime::build_tree(const json& scene, std::string_view name, std::string& 
     std::function<std::shared_ptr<SceneObject>(const Node&, SceneObject*)> make =
         [&](const Node& n, SceneObject* parent) {
             auto o = std::make_shared<SceneObject>(*this, n.name);
-            o->tag = n.tag;
+            o->set_tag(n.tag);
             o->local_position_ = n.position;
             o->local_rotation_ = Quat::from_euler(n.rotation);
             o->local_scale_ = n.scale;

@@ -13,8 +13,19 @@ SceneObject::SceneObject(Runtime& runtime, std::string n)
     : name(std::move(n)), runtime_(&runtime) {}
 
 SceneObject::~SceneObject() {
+    if (tag_) runtime_->unindex_tag(*this);
     const PhysicsLinks& l = physics_links;
     if (l.moved || l.colliders || l.body) runtime_->physics().object_gone(*this);
+}
+
+const std::string& SceneObject::tag() const { return runtime_->tags_[tag_].name; }
+
+void SceneObject::set_tag(std::string_view tag) {
+    std::uint32_t id = runtime_->tag_id(tag);
+    if (id == tag_) return;
+    runtime_->unindex_tag(*this);
+    tag_ = id;
+    runtime_->index_tag(*this);
 }
 
 void SceneObject::moved() {
@@ -128,13 +139,14 @@ void SceneObject::set_parent(SceneObject* parent) {
         std::erase(parent_->children_, self);
     } else {
         std::erase(runtime_->roots_, self);
+        rooted_ = false;
     }
     parent_ = parent;
     if (parent) {
         parent->children_.push_back(self);
         scene_ = parent->scene_;
     } else {
-        runtime_->roots_.push_back(self);
+        runtime_->add_root(self);
     }
     set_position(world_pos);
     set_rotation(world_rot);

@@ -18,14 +18,40 @@ class Runtime;
 struct ComponentType;
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
+    // What a position, rotation or activity read of a root touches lies together at the
+    // front (after the weak self-reference of enable_shared_from_this): the parent link, the
+    // local position and the flags, then the rotation and scale.
+    SceneObject* parent_ = nullptr;
+    Vec3 local_position_;
+    bool active_ = true;
+    bool destroy_pending_ = false;
+    bool kept_ = false;    // survives scene switches
+    bool rooted_ = false;  // listed in the runtime's roots
+    Quat local_rotation_;
+    Vec3 local_scale_{1, 1, 1};
+    int scene_ = 0;
+
   public:
+    // Physics-internal: what the physics keeps of this object.
+    struct PhysicsLinks {
+        void* colliders = nullptr;  // the first entry of its registered colliders
+        void* body = nullptr;       // the entry of its registered rigid body
+        std::uint32_t moved = 0;    // 1 + its place in the physics' list of moved objects
+        bool reparented = false;    // moved to another parent since the last step
+    };
+    PhysicsLinks physics_links;
+
     SceneObject(Runtime& runtime, std::string name);
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
 
     std::string name;
-    std::string tag;
+
+    // The tag groups objects for look-ups (Runtime::find_with_tag, objects_tagged); the
+    // runtime keeps an index of the objects by tag, so a tag is set through set_tag.
+    const std::string& tag() const;
+    void set_tag(std::string_view tag);
 
     // Transform. Local values are relative to the parent; world values follow from them.
     // Setting a value that differs tells the physics that this object, and so everything
@@ -83,15 +109,6 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
 
     Runtime& runtime() const { return *runtime_; }
 
-    // Physics-internal: what the physics keeps of this object.
-    struct PhysicsLinks {
-        void* colliders = nullptr;  // the first entry of its registered colliders
-        void* body = nullptr;       // the entry of its registered rigid body
-        std::uint32_t moved = 0;    // 1 + its place in the physics' list of moved objects
-        bool reparented = false;    // moved to another parent since the last step
-    };
-    PhysicsLinks physics_links;
-
   private:
     friend class Runtime;
     friend class Component;
@@ -101,16 +118,10 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
     void moved();
 
     Runtime* runtime_;
-    Vec3 local_position_;
-    Quat local_rotation_;
-    Vec3 local_scale_{1, 1, 1};
-    bool active_ = true;
-    bool destroy_pending_ = false;
-    bool kept_ = false;  // survives scene switches
-    int scene_ = 0;
-    SceneObject* parent_ = nullptr;
     std::vector<std::shared_ptr<SceneObject>> children_;
     std::vector<std::shared_ptr<Component>> components_;
+    std::uint32_t tag_ = 0;        // index of the tag's entry in the runtime (0: no tag)
+    std::uint32_t tag_place_ = 0;  // place in that entry's list of objects
 };
 
 }  // namespace engine

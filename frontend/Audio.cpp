@@ -547,8 +547,8 @@ void Audio::drive(engine::Runtime& rt, const Look& look) {
     VehicleController* car = nullptr;
     for (auto* v : look.cars) {
         if (!v->canControl || v->autoDrive || !v->is_active_and_enabled()) continue;
-        if (!car || v->object().tag == "Player") car = v;
-        if (v->object().tag == "Player") break;
+        if (!car || v->object().tag() == "Player") car = v;
+        if (v->object().tag() == "Player") break;
     }
     float wind = 0, windRate = 1;
     if (car) {

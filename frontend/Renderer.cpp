@@ -384,7 +384,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
     std::function<void(SceneObject&, bool)> walk = [&](SceneObject& o, bool in_vehicle) {
         if (!o.active_in_hierarchy() || engine::is_interface(o)) return;
         bool vehicle =
-            !in_vehicle && (o.tag == "Player" || has(o, "TrafficCar") || has(o, "BicycleRider"));
+            !in_vehicle && (o.tag() == "Player" || has(o, "TrafficCar") || has(o, "BicycleRider"));
         if (vehicle) w.vehicles.push_back(&o);
         if (!in_vehicle && !vehicle) {
             if (has(o, "TrafficLane")) w.lanes.push_back(&o);
@@ -396,7 +396,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
             if (has(o, "SniperTarget")) w.people.push_back(&o);
             if (has(o, "SniperScope")) w.scopes.push_back(&o);
             if (auto* c = comp<PlaneCourse>(o, "PlaneCourse")) w.courses.push_back(c);
-            if (o.tag == "helikopter") w.helicopters.push_back(&o);
+            if (o.tag() == "helikopter") w.helicopters.push_back(&o);
             if (has(o, "EnableLights"))
                 w.lamps.push_back(&o);
             else if (o.get<engine::Light>() && o.parent() && has(*o.parent(), "CollisionItemCar"))
@@ -421,7 +421,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
                 auto* b = o.get<engine::BoxCollider>();
                 if (m->materials[0]->name.starts_with("ParkSpot"))
                     w.spots.push_back(&o);
-                else if (b && b->is_trigger() && o.tag != "helikopter")
+                else if (b && b->is_trigger() && o.tag() != "helikopter")
                     w.marked.push_back(&o);  // a zone, pad or pick-up the level shows
                 else if (standing || !o.get<engine::Collider>())
                     switch (decor) {
@@ -567,7 +567,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
                 world_box(c + fw * (side * bl / 2), rt, fw, bw, t, paint);
             }
             draw_car(c, rt, fw, b->size().x, b->size().z, name_colour(o->name));
-        } else if (o->tag == "engel") {
+        } else if (o->tag() == "engel") {
             draw_tower(c, o->right(), o->forward(), b->size().x, b->size().z);
         } else {
             world_box(c + Vec3{0.3f, 0, -0.3f}, o->right(), o->forward(), b->size().x, b->size().z,
@@ -1011,11 +1011,11 @@ void Renderer::draw_marked(const SceneObject& o) {
     Vec3 rt = o.right(), fw = o.forward();
     float wd = b->size().x, ln = b->size().z;
     SDL_Color col = rgba(mesh(o)->materials[0]->color);
-    if (o.tag == "Road") {
+    if (o.tag() == "Road") {
         world_box(c, rt, fw, wd, ln, kAsphalt);
         return;
     }
-    if (o.tag == "engel") {
+    if (o.tag() == "engel") {
         world_box(c + Vec3{0.2f, 0, -0.2f}, rt, fw, wd, ln, kShadow);
         world_box(c, rt, fw, wd, ln, shade(col, 0.6f));
         world_box(c, rt, fw, wd * 0.84f, ln * 0.84f, col);

@@ -312,7 +312,7 @@ void DriftManager::Raycast() {
     auto found = runtime().physics().raycast_down(spot->position(), 100);
     if (!found) return;
     hit = *found;
-    isOnRoad = found->object->tag == roadTag;
+    isOnRoad = found->object->tag() == roadTag;
     color = isOnRoad ? kRed : kGreen;
     if (showDebug) log().info("Ground Name : " + found->object->name);
 }

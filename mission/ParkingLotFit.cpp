@@ -33,11 +33,11 @@ void ParkingLotFit::on_start() {
             auto* box = child->get<engine::BoxCollider>();
             if (!box) continue;
             engine::Vec3 size = box->size();
-            if (child->tag == "Wall") {
+            if (child->tag() == "Wall") {
                 // Along its length only: a longer kerb, not a thicker one.
                 (size.x >= size.z ? size.x : size.z) *= scale;
                 box->set_size(size);
-            } else if (child->tag == "Car") {
+            } else if (child->tag() == "Car") {
                 // Parked vehicles of the player's size, their lights on their corners.
                 box->set_size({size.x * wider, size.y, size.z * scale});
                 for (const auto& part : child->children()) {

@@ -78,7 +78,7 @@ enum class Body { None, Kinematic, Dynamic };
 SceneObject& make_box(Runtime& rt, const std::string& name, Vec3 at, Vec3 size, bool trigger,
                       Body body = Body::None, Vec3 velocity = {}) {
     SceneObject& o = rt.create_object(name);
-    o.tag = name;
+    o.set_tag(name);
     o.set_local_position(at);
     auto& box = o.add<BoxCollider>();
     box.set_size(size);
@@ -417,7 +417,7 @@ TEST_F(PhysicsTest, ChildColliderRidesParentBodyAndReportsToBoth) {
     car.set_local_position({-4, 0, 0});
     car.add<PhysicsProbe>();
     SceneObject& shell = rt.create_object("Shell", &car);
-    shell.tag = "Player";
+    shell.set_tag("Player");
     shell.set_local_position({1, 0, 0});
     shell.add<BoxCollider>();
     shell.add<PhysicsProbe>();
@@ -786,11 +786,11 @@ TEST_F(PhysicsTest, BodyGoingWhileOverlappingLeavesItsColliderInPlace) {
         SCOPED_TRACE(tc.name);
         SceneObject& zone = make("Zone", {0, 0, 0}, {2, 1, 2}, true);
         SceneObject& car = rt.create_object("Car");
-        car.tag = "Car";
+        car.set_tag("Car");
         auto& rb = car.add<Rigidbody>();
         rb.set_kinematic(true);
         SceneObject& shell = tc.collider_on_child ? rt.create_object("Shell", &car) : car;
-        shell.tag = "Car";
+        shell.set_tag("Car");
         shell.add<BoxCollider>();
         if (&shell != &car) shell.add<PhysicsProbe>();
         car.add<PhysicsProbe>();

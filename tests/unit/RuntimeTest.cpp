@@ -2,6 +2,8 @@
 // destroys and loads, and the scene loader's checks.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 
@@ -368,6 +370,103 @@ TEST_F(RuntimeTest, TemplateInstancesResolveTheirOwnPathsAndKeepTheirTags) {
     EXPECT_EQ(second->get<Probe>()->target.get(), second->find("Body"));
     EXPECT_FLOAT_EQ(second->find("Body")->position().x, 5);
     EXPECT_EQ(rt.instantiate(engine::TemplateRef{"Bus"}, {}, {}), nullptr);
+}
+
+// What a walk over the tree reaches: the oracle the index of objects by tag must agree with.
+void walk_tagged(const engine::SceneObject& o, const std::string& tag,
+                 std::vector<engine::SceneObject*>& out) {
+    if (!o.active_self() || o.destroy_pending()) return;
+    if (o.tag() == tag) out.push_back(const_cast<engine::SceneObject*>(&o));
+    for (const auto& c : o.children()) walk_tagged(*c, tag, out);
+}
+
+struct TagChange {
+    const char* name;
+    std::function<void(engine::Runtime&)> change;
+};
+
+TEST_F(RuntimeTest, TagLookupsGiveWhatAWalkGivesAfterEveryKindOfChange) {
+    auto node = [](const std::string& name, const std::string& tag, bool active = true,
+                   json children = json::array()) {
+        json j = {{"name", name}, {"active", active}, {"children", children}};
+        if (!tag.empty()) j["tag"] = tag;
+        return j;
+    };
+    const json scene = {
+        {"objects",
+         json::array({node("A", "P", true,
+                           json::array({node("A1", "P"),
+                                        node("A2", "P", false, json::array({node("A21", "P")})),
+                                        node("A3", "")})),
+                      node("B", "Q", true, json::array({node("B1", "P")})),
+                      node("C", "", false, json::array({node("C1", "P")}))})}};
+    rt.assets().add_template("Tagged", node("T", "P", true, json::array({node("T1", "P")})));
+    auto at = [](engine::Runtime& r, const char* path) { return r.find(path); };
+    const std::vector<TagChange> cases = {
+        {"nothing", [](engine::Runtime&) {}},
+        {"tag set on an untagged object", [&](engine::Runtime& r) { at(r, "A/A3")->set_tag("P"); }},
+        {"tag taken off", [&](engine::Runtime& r) { at(r, "A")->set_tag(""); }},
+        {"tag changed to another", [&](engine::Runtime& r) { at(r, "A/A1")->set_tag("Q"); }},
+        {"same tag set again", [&](engine::Runtime& r) { at(r, "B/B1")->set_tag("P"); }},
+        {"inactive parent activated", [&](engine::Runtime& r) { at(r, "A/A2")->set_active(true); }},
+        {"inactive root activated", [&](engine::Runtime& r) { at(r, "C")->set_active(true); }},
+        {"parent deactivated", [&](engine::Runtime& r) { at(r, "A")->set_active(false); }},
+        {"moved under a later object",
+         [&](engine::Runtime& r) { at(r, "A/A1")->set_parent(at(r, "B")); }},
+        {"moved to the roots", [&](engine::Runtime& r) { at(r, "A/A1")->set_parent(nullptr); }},
+        {"moved away and back behind its siblings",
+         [&](engine::Runtime& r) {
+             auto* a1 = at(r, "A/A1");
+             a1->set_parent(nullptr);
+             a1->set_parent(at(r, "A"));
+         }},
+        {"moved under an inactive parent",
+         [&](engine::Runtime& r) { at(r, "B/B1")->set_parent(at(r, "C")); }},
+        {"destroy asked for", [&](engine::Runtime& r) { r.destroy(at(r, "A")); }},
+        {"destroyed at the end of the frame",
+         [&](engine::Runtime& r) {
+             r.destroy(at(r, "A/A1"));
+             r.destroy(at(r, "B"));
+             r.run_frame(0.02f);
+         }},
+        {"created and tagged",
+         [&](engine::Runtime& r) { r.create_object("N", at(r, "A")).set_tag("P"); }},
+        {"created at the roots and tagged",
+         [&](engine::Runtime& r) { r.create_object("N").set_tag("P"); }},
+        {"many tagged, some under others",
+         [&](engine::Runtime& r) {
+             for (int i = 0; i < 10; ++i)
+                 r.create_object("M" + std::to_string(i), i % 2 ? at(r, "A") : nullptr)
+                     .set_tag("P");
+         }},
+        {"instantiated at the roots",
+         [](engine::Runtime& r) { r.instantiate(engine::TemplateRef{"Tagged"}); }},
+        {"instantiated under an object",
+         [&](engine::Runtime& r) {
+             r.instantiate(engine::TemplateRef{"Tagged"}, {}, {}, at(r, "A"));
+         }},
+        {"kept object and a new scene",
+         [&](engine::Runtime& r) {
+             r.keep_across_loads(at(r, "B"));
+             std::string errors;
+             ASSERT_TRUE(r.load_scene_json_now(
+                 {{"objects", json::array({node("D", "P"), node("E", "Q")})}}, "next", errors));
+         }},
+    };
+    for (const auto& c : cases) {
+        load(scene);
+        for (const char* tag : {"P", "Q", ""}) rt.objects_tagged(tag);  // fills what is kept
+        c.change(rt);
+        for (const std::string tag : {"P", "Q", "", "nobody"}) {
+            std::vector<engine::SceneObject*> walked;
+            for (const auto& r : rt.roots()) walk_tagged(*r, tag, walked);
+            EXPECT_EQ(rt.objects_tagged(tag), walked) << c.name << ", tag \"" << tag << "\"";
+            EXPECT_EQ(rt.find_all_with_tag(tag), walked) << c.name << ", tag \"" << tag << "\"";
+            EXPECT_EQ(rt.find_with_tag(tag), walked.empty() ? nullptr : walked.front())
+                << c.name << ", tag \"" << tag << "\"";
+            for (auto* o : walked) EXPECT_EQ(o->tag(), tag) << c.name;
+        }
+    }
 }
 
 TEST_F(RuntimeTest, KeysGoDownAndUpOnTheFramesAfterTheyAreQueued) {

@@ -159,7 +159,7 @@ TEST_F(SniperTest, ARoundFliesStraightAtItsSpeedAndComesDownOnTheAimPoint) {
     tap("Space");  // fired in the first frame, flown 10 m in the second
     auto* round = rt.find("Range/Bullet");
     ASSERT_NE(round, nullptr);
-    EXPECT_EQ(round->tag, "mermi");
+    EXPECT_EQ(round->tag(), "mermi");
     auto* b = round->get<SniperBullet>();
     EXPECT_NEAR(b->flown, 10, 1e-3f);
     EXPECT_NEAR(round->position().x, 6, 1e-3f);

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeaveCase{
             "collider_disabled",
             [](Runtime& rt) { rt.find("PlayerCar")->get<engine::Collider>()->set_enabled(false); }},
-        LeaveCase{"retagged", [](Runtime& rt) { rt.find("PlayerCar")->tag = "Untagged"; }}),
+        LeaveCase{"retagged", [](Runtime& rt) { rt.find("PlayerCar")->set_tag("Untagged"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every player-tagged car counts: a second one further up the lane holds the traffic car once
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlayerInLane, EveryPlayerCarIsAVehicleAhead) {
     load("TrafficCar", player_car());
     engine::SceneObject& second = rt.create_object("SecondPlayer");
-    second.tag = "Player";
+    second.set_tag("Player");
     second.set_position({0, 0, -40});
     second.add<engine::BoxCollider>();
     run(5);
