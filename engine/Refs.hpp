@@ -20,6 +20,10 @@ class ObjectRef {
     SceneObject* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const ObjectRef& o) const { return get() == o.get(); }
+    // The target as it was set, without asking whether it still lives: for a reader that
+    // knows from the runtime's hierarchy generation that nothing was destroyed since it last
+    // asked get() (every destruction raises it).
+    SceneObject* unchecked() const { return raw_; }
 
   private:
     std::weak_ptr<SceneObject> target_;
@@ -31,6 +35,8 @@ class ComponentRefBase {
     ComponentRefBase() = default;
     explicit ComponentRefBase(std::shared_ptr<Component> c) : target_(c), raw_(c.get()) {}
     Component* get_base() const { return target_.expired() ? nullptr : raw_; }
+    // As ObjectRef::unchecked.
+    Component* unchecked_base() const { return raw_; }
 
   private:
     std::weak_ptr<Component> target_;
@@ -46,6 +52,7 @@ class Ref : public ComponentRefBase {
     explicit Ref(std::shared_ptr<Component> c) : ComponentRefBase(std::move(c)) {}
     Ref(T* c);
     T* get() const { return static_cast<T*>(get_base()); }
+    T* unchecked() const { return static_cast<T*>(unchecked_base()); }
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 };

@@ -28,20 +28,17 @@ std::int64_t Population::frame() const { return runtime_ ? runtime_->time().fram
 // --- sides ---------------------------------------------------------------------------------
 
 void Population::add_side(CrossingSide* side) {
-    if (std::find(sides_.begin(), sides_.end(), side) == sides_.end()) {
-        sides_.push_back(side);
-        side_components_.push_back(dynamic_cast<const engine::Component*>(side));
-    }
+    if (std::find(sides_.begin(), sides_.end(), side) == sides_.end()) sides_.push_back(side);
     sides_dirty_ = true;
+    side_links_generation_ = ~std::uint64_t{0};
     ++sides_version_;
 }
 
 void Population::remove_side(CrossingSide* side) {
-    if (auto it = std::find(sides_.begin(), sides_.end(), side); it != sides_.end()) {
-        side_components_.erase(side_components_.begin() + (it - sides_.begin()));
+    if (auto it = std::find(sides_.begin(), sides_.end(), side); it != sides_.end())
         sides_.erase(it);
-    }
     sides_dirty_ = true;
+    side_links_generation_ = ~std::uint64_t{0};
     ++sides_version_;
 }
 
@@ -57,17 +54,28 @@ void Population::refresh_sides() const {
     bool moved = sides_dirty_ || side_positions_.size() != sides_.size();
     side_positions_.resize(sides_.size());
     const std::size_t n = sides_.size();
-    // A few sides ahead: the component, then its object, then the object's parent, each
-    // asked for once the one before has come.
-    auto component = [this](std::size_t i) { return side_components_[i]; };
+    std::uint64_t generation = runtime_ ? runtime_->hierarchy_generation() : 0;
+    if (!runtime_ || generation != side_links_generation_ || side_links_.size() != n) {
+        side_links_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const engine::SceneObject* o = sides_[i]->placed_on();
+            side_links_[i] = {o, o ? o->parent() : nullptr};
+        }
+        side_links_generation_ = generation;
+    }
+    // The transform of a side's object and of its parent, some sides ahead: from the local
+    // position to the parent link.
+    constexpr std::size_t kAhead = 16;
+    auto fetch_place = [](const engine::SceneObject* o) {
+        if (o) fetch_range(&o->local_position(), 64);
+    };
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + 12 < n && component(i + 12)) fetch_ahead(component(i + 12), 64);
-        if (i + 8 < n && component(i + 8))
-            fetch_ahead(&component(i + 8)->object(), sizeof(engine::SceneObject));
-        if (i + 4 < n && component(i + 4))
-            if (const engine::SceneObject* up = component(i + 4)->object().parent())
-                fetch_ahead(up, sizeof(engine::SceneObject));
-        engine::Vec3 p = sides_[i]->side_position();
+        if (i + kAhead < n) {
+            fetch_place(side_links_[i + kAhead].object);
+            fetch_place(side_links_[i + kAhead].parent);
+        }
+        const engine::SceneObject* on = side_links_[i].object;
+        engine::Vec3 p = on ? on->position() : sides_[i]->side_position();
         engine::Vec3& kept = side_positions_[i];
         if (p.x != kept.x || p.y != kept.y || p.z != kept.z) moved = true;
         kept = p;
@@ -112,28 +120,31 @@ CrossingSide* Population::nearest_side(engine::Vec3 point, float max_distance) c
 // --- vehicles ------------------------------------------------------------------------------
 
 void Population::add_vehicle(engine::Component* v) {
-    if (std::find(vehicles_.begin(), vehicles_.end(), v) == vehicles_.end()) vehicles_.push_back(v);
+    if (std::find(vehicles_.begin(), vehicles_.end(), v) == vehicles_.end()) {
+        vehicles_.push_back(v);
+        vehicle_entries_.push_back({kUnplaced, dynamic_cast<const LaneFollower*>(v)});
+    }
     // Placed at the next look: a new vehicle may not stand where it will start yet.
     vehicles_dirty_ = true;
 }
 
 void Population::remove_vehicle(engine::Component* v) {
-    std::erase(vehicles_, v);
-    if (auto it = vehicle_cell_.find(v); it != vehicle_cell_.end()) {
-        vehicle_cells_.erase(it->second, v);
-        vehicle_cell_.erase(it);
-    }
+    auto it = std::find(vehicles_.begin(), vehicles_.end(), v);
+    if (it == vehicles_.end()) return;
+    auto entry = vehicle_entries_.begin() + (it - vehicles_.begin());
+    if (entry->cell != kUnplaced) vehicle_cells_.erase(entry->cell, {v, entry->follower});
+    vehicle_entries_.erase(entry);
+    vehicles_.erase(it);
 }
 
-void Population::place_vehicle(engine::Component* v) const {
+void Population::place_vehicle(std::size_t i) const {
+    engine::Component* v = vehicles_[i];
+    VehicleEntry& entry = vehicle_entries_[i];
     std::uint64_t cell = vehicle_cells_.cell_of(v->object().position());
-    auto [it, added] = vehicle_cell_.try_emplace(v, cell);
-    if (!added) {
-        if (it->second == cell) return;
-        vehicle_cells_.erase(it->second, v);
-        it->second = cell;
-    }
-    vehicle_cells_.insert(cell, v);
+    if (entry.cell == cell) return;
+    if (entry.cell != kUnplaced) vehicle_cells_.erase(entry.cell, {v, entry.follower});
+    entry.cell = cell;
+    vehicle_cells_.insert(cell, {v, entry.follower});
 }
 
 void Population::refresh_vehicles() const {
@@ -143,11 +154,20 @@ void Population::refresh_vehicles() const {
     vehicles_dirty_ = false;
     const std::size_t n = vehicles_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        // The vehicle some way ahead, then its object once the vehicle has come.
-        if (i + 8 < n) fetch_ahead(vehicles_[i + 8], 64);
-        if (i + 4 < n) fetch_ahead(&vehicles_[i + 4]->object(), sizeof(engine::SceneObject));
-        place_vehicle(vehicles_[i]);
+        // The vehicle some way ahead, then its object's place once the vehicle has come.
+        if (i + 16 < n) fetch_ahead(vehicles_[i + 16], 64);
+        if (i + 8 < n) fetch_range(&vehicles_[i + 8]->object().local_position(), 64);
+        place_vehicle(i);
     }
+}
+
+std::size_t Population::vehicle_index(const engine::Component* v, std::size_t hint) const {
+    const std::size_t n = vehicles_.size();
+    for (std::size_t i = std::min(hint, n ? n - 1 : 0); i < n; --i)
+        if (vehicles_[i] == v) return i;
+    for (std::size_t i = hint + 1; i < n; ++i)
+        if (vehicles_[i] == v) return i;
+    return n;
 }
 
 bool Population::players_gone() const {
@@ -161,13 +181,13 @@ void Population::refresh_players() const {
     if (now < 0 || (now == players_frame_ && !players_gone())) return;
     players_frame_ = now;
     // Erasing compares pointers only, so a player's car destroyed since is never read.
-    for (const PlacedPlayer& p : players_) vehicle_cells_.erase(p.cell, p.listed);
+    for (const PlacedPlayer& p : players_) vehicle_cells_.erase(p.cell, {p.listed, nullptr});
     players_.clear();
     for (engine::SceneObject* o : runtime_->find_all_with_tag("Player")) {
         auto* collider = o->get<engine::Collider>();
         if (!collider || !collider->is_active_and_enabled()) continue;
         std::uint64_t cell = vehicle_cells_.cell_of(o->position());
-        vehicle_cells_.insert(cell, collider);
+        vehicle_cells_.insert(cell, {collider, nullptr});
         players_.push_back({engine::Ref<engine::Collider>(collider), collider, cell});
     }
 }
@@ -178,7 +198,7 @@ std::span<engine::Component* const> Population::vehicles_near(engine::Vec3 point
     refresh_players();
     vehicle_candidates_.clear();
     if (vehicle_cells_.around(point, reach,
-                              [this](engine::Component* v) { vehicle_candidates_.push_back(v); }))
+                              [this](const Listed& l) { vehicle_candidates_.push_back(l.vehicle); }))
         return vehicle_candidates_;
     if (players_.empty()) return vehicles_;
     all_vehicles_ = vehicles_;
@@ -187,14 +207,15 @@ std::span<engine::Component* const> Population::vehicles_near(engine::Vec3 point
 }
 
 void Population::vehicle_moved(engine::Component* v) {
+    std::size_t slot = vehicles_.size();
+    vehicle_moved(v, slot);
+}
+
+void Population::vehicle_moved(engine::Component* v, std::size_t& slot) {
     refresh_vehicles();
-    auto it = vehicle_cell_.find(v);
-    if (it == vehicle_cell_.end()) return;
-    std::uint64_t cell = vehicle_cells_.cell_of(v->object().position());
-    if (it->second == cell) return;
-    vehicle_cells_.erase(it->second, v);
-    it->second = cell;
-    vehicle_cells_.insert(cell, v);
+    if (slot >= vehicles_.size() || vehicles_[slot] != v) slot = vehicle_index(v, slot);
+    if (slot >= vehicles_.size() || vehicle_entries_[slot].cell == kUnplaced) return;
+    place_vehicle(slot);
 }
 
 void Population::record(Violation v) { violations_.push_back(std::move(v)); }

@@ -25,6 +25,7 @@
 namespace engine {
 class Collider;
 }
+class LaneFollower;
 
 namespace sdk {
 
@@ -39,6 +40,9 @@ class CrossingSide {
     virtual int people_on_crosswalk() const = 0;
     // Where the side sits (walkers look for the nearest one).
     virtual engine::Vec3 side_position() const = 0;
+    // The object whose world position side_position() is, where there is one: the population
+    // then reads the place from the object itself, which it can ask the memory for ahead.
+    virtual const engine::SceneObject* placed_on() const { return nullptr; }
 };
 
 // The CrossingSide interface of the first component on the object that offers one.
@@ -84,6 +88,14 @@ class Population {
     std::span<engine::Component* const> vehicles_near(engine::Vec3 point, float reach) const;
     void vehicle_moved(engine::Component* v);
 
+    // The same look for the traffic itself: visit(vehicle, follower) for each of those
+    // vehicles, with the lane follower it is (nullptr for a player's car).
+    template <class Visit>
+    void each_vehicle_near(engine::Vec3 point, float reach, Visit&& visit) const;
+    // As vehicle_moved, for a vehicle that keeps `slot` for the population between calls
+    // (any value at first; it is set here).
+    void vehicle_moved(engine::Component* v, std::size_t& slot);
+
     // Rule checks made at the moment a car passes its stop line or a walker leaves the curb.
     void record(Violation v);
     const std::vector<Violation>& violations() const { return violations_; }
@@ -102,15 +114,24 @@ class Population {
     std::int64_t frame() const;
     void refresh_sides() const;
     void refresh_vehicles() const;
-    void place_vehicle(engine::Component* v) const;
+    void place_vehicle(std::size_t i) const;
+    // Where v is in vehicles_, looked for from the hint on (vehicles only move down, when one
+    // before them goes); vehicles_.size() when it is not there.
+    std::size_t vehicle_index(const engine::Component* v, std::size_t hint) const;
     void refresh_players() const;
     bool players_gone() const;
 
     engine::Runtime* runtime_ = nullptr;
     std::vector<CrossingSide*> sides_;
-    // The component each side is, where it is one (beside sides_): its object is asked for
-    // ahead of reading the side's position.
-    std::vector<const engine::Component*> side_components_;
+    // Beside sides_: the object each side stands on, where it says, and that object's parent
+    // as of side_links_generation_ (a parent changes only with the hierarchy), so that both
+    // are asked for ahead at once.
+    struct SideLink {
+        const engine::SceneObject* object = nullptr;
+        const engine::SceneObject* parent = nullptr;
+    };
+    mutable std::vector<SideLink> side_links_;
+    mutable std::uint64_t side_links_generation_ = ~std::uint64_t{0};
     std::vector<engine::Component*> vehicles_;
     std::vector<Violation> violations_;
 
@@ -123,10 +144,23 @@ class Population {
     mutable std::uint64_t sides_version_ = 1;
     mutable std::vector<int> side_candidates_;
 
-    // The cell each vehicle is listed in. A car looks about 15 m around itself: cells of 16 m
-    // make that at most three by three cells.
-    mutable GroundCells<engine::Component*> vehicle_cells_{16};
-    mutable std::unordered_map<engine::Component*, std::uint64_t> vehicle_cell_;
+    // A vehicle as listed in a cell: with the lane follower it is, so that a look around
+    // need not ask each vehicle what it is.
+    struct Listed {
+        engine::Component* vehicle;
+        const LaneFollower* follower;
+        bool operator==(const Listed& o) const { return vehicle == o.vehicle; }
+    };
+    // Beside vehicles_: the cell each is listed in (kUnplaced before its first look), and the
+    // lane follower it is.
+    static constexpr std::uint64_t kUnplaced = GroundCells<Listed>::kNoCell - 1;
+    struct VehicleEntry {
+        std::uint64_t cell = kUnplaced;
+        const LaneFollower* follower = nullptr;
+    };
+    // A car looks about 15 m around itself: cells of 16 m make that at most three by three.
+    mutable GroundCells<Listed> vehicle_cells_{16};
+    mutable std::vector<VehicleEntry> vehicle_entries_;
     mutable bool vehicles_dirty_ = true;
     mutable std::int64_t vehicles_frame_ = -1;
     mutable std::vector<engine::Component*> vehicle_candidates_;
@@ -149,6 +183,25 @@ class Population {
 inline void fetch_ahead(const void* p, std::size_t size) {
     const char* c = static_cast<const char*>(p);
     for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(c + at);
+}
+
+// Asks for the cache lines of [p, p + size) when the range is at most two lines long.
+inline void fetch_range(const void* p, std::size_t size) {
+    const char* c = static_cast<const char*>(p);
+    __builtin_prefetch(c);
+    __builtin_prefetch(c + size - 1);
+}
+
+template <class Visit>
+void Population::each_vehicle_near(engine::Vec3 point, float reach, Visit&& visit) const {
+    refresh_vehicles();
+    refresh_players();
+    if (vehicle_cells_.around(point, reach,
+                              [&visit](const Listed& l) { visit(l.vehicle, l.follower); }))
+        return;
+    for (std::size_t i = 0; i < vehicles_.size(); ++i)
+        visit(vehicles_[i], vehicle_entries_[i].follower);
+    for (const PlacedPlayer& p : players_) visit(p.listed, static_cast<const LaneFollower*>(nullptr));
 }
 
 // The first component of type T on the object or its nearest ancestor that has one.

@@ -15,17 +15,20 @@ int TrafficLane::stop_at(int point) const {
 
 sdk::CrossingSide* TrafficLane::side_of(int stop) const {
     if (stop < 0 || stop >= static_cast<int>(stopSides.size())) return nullptr;
-    std::uint64_t generation = runtime().hierarchy_generation();
+    std::uint64_t generation = object().runtime().hierarchy_generation();
     if (generation != sides_generation_ || sides_.size() != stopSides.size()) {
         sides_.assign(stopSides.size(), {});
         sides_generation_ = generation;
     }
-    const engine::SceneObject* object = stopSides[stop].get();
+    // Within one generation nothing was destroyed: the object found before, still named,
+    // still lives.
     FoundSide& found = sides_[stop];
-    if (found.object != object || !object) {
-        found.object = object;
-        found.side = sdk::crossing_side_on(object);
-    }
+    if (const engine::SceneObject* named = stopSides[stop].unchecked();
+        named && named == found.object)
+        return found.side;
+    const engine::SceneObject* object = stopSides[stop].get();
+    found.object = object;
+    found.side = sdk::crossing_side_on(object);
     return found.side;
 }
 
@@ -68,6 +71,17 @@ sdk::Population& LaneFollower::population() const {
     return *population_;
 }
 
+TrafficLane* LaneFollower::current_lane() {
+    std::uint64_t generation = object().runtime().hierarchy_generation();
+    TrafficLane* named = lane.unchecked();
+    if (generation != lane_generation_ || named != lane_named_) {
+        lane_named_ = named;
+        lane_live_ = lane.get();
+        lane_generation_ = generation;
+    }
+    return lane_live_;
+}
+
 void LaneFollower::on_enable() { population().add_vehicle(this); }
 
 void LaneFollower::on_disable() {
@@ -76,7 +90,7 @@ void LaneFollower::on_disable() {
 }
 
 void LaneFollower::on_start() {
-    if (TrafficLane* l = lane.get(); l && l->size() > 0)
+    if (TrafficLane* l = current_lane(); l && l->size() > 0)
         pointIndex = std::clamp(pointIndex, 0, l->size() - 1);
 }
 
@@ -90,7 +104,7 @@ void LaneFollower::face(engine::Vec3 direction) {
 void LaneFollower::move_to(engine::Vec3 position) {
     object().set_position(position);
     // The vehicles behind look for this one where it is now, later in this same frame.
-    population().vehicle_moved(this);
+    population().vehicle_moved(this, vehicle_slot_);
 }
 
 namespace {
@@ -108,24 +122,23 @@ float LaneFollower::stopping_distance(float speed) const {
 float LaneFollower::distance_ahead(engine::Vec3 heading, float reach) const {
     engine::Vec3 here = object().position();
     float nearest = kFar;
-    for (engine::Component* v : population().vehicles_near(here, reach)) {
-        if (v == this) continue;
+    population().each_vehicle_near(here, reach, [&](const engine::Component* v,
+                                                    const LaneFollower* other) {
+        if (v == this) return;
         // Oncoming traffic is no vehicle to keep a distance to; the player's car has no lane
         // heading and always counts.
-        if (auto* other = dynamic_cast<const LaneFollower*>(v);
-            other && engine::dot(other->heading(), heading) < kOncoming)
-            continue;
+        if (other && engine::dot(other->heading(), heading) < kOncoming) return;
         engine::Vec3 rel = v->object().position() - here;
         rel.y = 0;
         float along = engine::dot(rel, heading);
-        if (along <= 0 || along >= reach) continue;
+        if (along <= 0 || along >= reach) return;
         if ((rel - heading * along).length() < kLaneHalfWidth) nearest = std::min(nearest, along);
-    }
+    });
     return nearest;
 }
 
 bool LaneFollower::held_at(int point, float distance) {
-    TrafficLane& l = *lane.get();
+    TrafficLane& l = *current_lane();
     int stop = l.stop_at(point);
     if (stop < 0) return false;
     sdk::CrossingSide* side = l.side_of(stop);
@@ -145,7 +158,7 @@ bool LaneFollower::held_at(int point, float distance) {
 }
 
 float LaneFollower::room_ahead(engine::Vec3 here, engine::Vec3 heading) {
-    TrafficLane& l = *lane.get();
+    TrafficLane& l = *current_lane();
     const float look = stopping_distance(std::max(maxSpeed, currentSpeed)) + 1;
     float room = kFar;
     float gap = distance_ahead(heading, minGap + look + kLaneHalfWidth);
@@ -168,7 +181,7 @@ float LaneFollower::room_ahead(engine::Vec3 here, engine::Vec3 heading) {
 }
 
 bool LaneFollower::pass_stop_line(int stop) {
-    TrafficLane& l = *lane.get();
+    TrafficLane& l = *current_lane();
     auto& population = this->population();
     sdk::CrossingSide* side = l.side_of(stop);
     if (!side) return true;
@@ -188,7 +201,7 @@ bool LaneFollower::pass_stop_line(int stop) {
 }
 
 void LaneFollower::on_frame() {
-    TrafficLane* l = lane.get();
+    TrafficLane* l = current_lane();
     if (!l || l->size() < 2) {
         currentSpeed = 0;
         return;
@@ -212,7 +225,7 @@ void LaneFollower::on_frame() {
         heading_ = to * (1 / d);
         face(to);
     }
-    const float dt = time().delta;
+    const float dt = object().runtime().time().delta;
     float room = std::max(0.0f, room_ahead(here, heading_));
     // The fastest speed from which it can still stop within the room at its braking rate.
     // At that speed it drives on for this frame and can then still stop at the braking rate:

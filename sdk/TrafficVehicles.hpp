@@ -98,6 +98,13 @@ class LaneFollower : public engine::Component {
     float stopping_distance(float speed) const;
     sdk::Population& population() const;
     mutable sdk::Population* population_ = nullptr;
+    // The lane as `lane` names it, asked of the reference again only when the hierarchy
+    // changed (every destruction changes it) or the reference names another lane.
+    TrafficLane* current_lane();
+    TrafficLane* lane_named_ = nullptr;
+    TrafficLane* lane_live_ = nullptr;
+    std::uint64_t lane_generation_ = ~std::uint64_t{0};
+    std::size_t vehicle_slot_ = 0;  // its place in the population's list, a hint
     engine::Vec3 heading_;
     int committedPoint_ = -1;  // the stop point it could no longer stop before
     void move_to(engine::Vec3 position);

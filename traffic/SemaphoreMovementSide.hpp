@@ -50,6 +50,7 @@ class SemaphoreMovementSide : public engine::Component, public sdk::CrossingSide
     bool blinking() const override { return flicker; }
     int people_on_crosswalk() const override { return PassersbiesOnCrosswalk(); }
     engine::Vec3 side_position() const override;
+    const engine::SceneObject* placed_on() const override { return &object(); }
 
     static void describe(engine::Schema<SemaphoreMovementSide>& s);
 
