@@ -197,8 +197,8 @@ std::span<engine::Component* const> Population::vehicles_near(engine::Vec3 point
     refresh_vehicles();
     refresh_players();
     vehicle_candidates_.clear();
-    if (vehicle_cells_.around(point, reach,
-                              [this](const Listed& l) { vehicle_candidates_.push_back(l.vehicle); }))
+    if (vehicle_cells_.around(
+            point, reach, [this](const Listed& l) { vehicle_candidates_.push_back(l.vehicle); }))
         return vehicle_candidates_;
     if (players_.empty()) return vehicles_;
     all_vehicles_ = vehicles_;
@@ -216,6 +216,23 @@ void Population::vehicle_moved(engine::Component* v, std::size_t& slot) {
     if (slot >= vehicles_.size() || vehicles_[slot] != v) slot = vehicle_index(v, slot);
     if (slot >= vehicles_.size() || vehicle_entries_[slot].cell == kUnplaced) return;
     place_vehicle(slot);
+}
+
+Population::ReadsAhead* Population::reads_of(engine::Component* v, std::size_t& slot) {
+    if (slot >= vehicles_.size() || vehicles_[slot] != v) slot = vehicle_index(v, slot);
+    return slot < vehicles_.size() ? &vehicle_entries_[slot].reads : nullptr;
+}
+
+void Population::fetch_next_vehicle(std::size_t slot) const {
+    std::size_t next = slot + 1;
+    if (next >= vehicles_.size()) return;
+    fetch_ahead(vehicles_[next], 192);
+    const ReadsAhead& reads = vehicle_entries_[next].reads;
+    // The first is the place of the vehicle's object: the object's transform and links lie
+    // around it.
+    if (reads[0]) fetch_range(static_cast<const char*>(reads[0]) - 32, 96);
+    for (std::size_t i = 1; i < reads.size(); ++i)
+        if (reads[i]) fetch_range(reads[i], 128);
 }
 
 void Population::record(Violation v) { violations_.push_back(std::move(v)); }

@@ -7,6 +7,7 @@
 // per-runtime registry (sides to look up, rule breaches to report), and the helpers that find
 // a population component above a collider.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -95,6 +96,15 @@ class Population {
     // As vehicle_moved, for a vehicle that keeps `slot` for the population between calls
     // (any value at first; it is set here).
     void vehicle_moved(engine::Component* v, std::size_t& slot);
+    // Where a vehicle's frame step reads memory (its object's place first, then its lane and the
+    // lane's lists, the side it last asked), as it read it in its last step: the vehicle listed
+    // before it asks the memory for those ahead, since the vehicles' frame steps run in about the
+    // order of their list. Only addresses; nothing is read through them. nullptr when v is not
+    // listed; `slot` as for vehicle_moved.
+    using ReadsAhead = std::array<const void*, 8>;
+    ReadsAhead* reads_of(engine::Component* v, std::size_t& slot);
+    // Asks the memory for what the vehicle listed after that slot reads.
+    void fetch_next_vehicle(std::size_t slot) const;
 
     // Rule checks made at the moment a car passes its stop line or a walker leaves the curb.
     void record(Violation v);
@@ -157,6 +167,7 @@ class Population {
     struct VehicleEntry {
         std::uint64_t cell = kUnplaced;
         const LaneFollower* follower = nullptr;
+        ReadsAhead reads{};
     };
     // A car looks about 15 m around itself: cells of 16 m make that at most three by three.
     mutable GroundCells<Listed> vehicle_cells_{16};
@@ -201,7 +212,8 @@ void Population::each_vehicle_near(engine::Vec3 point, float reach, Visit&& visi
         return;
     for (std::size_t i = 0; i < vehicles_.size(); ++i)
         visit(vehicles_[i], vehicle_entries_[i].follower);
-    for (const PlacedPlayer& p : players_) visit(p.listed, static_cast<const LaneFollower*>(nullptr));
+    for (const PlacedPlayer& p : players_)
+        visit(p.listed, static_cast<const LaneFollower*>(nullptr));
 }
 
 // The first component of type T on the object or its nearest ancestor that has one.

@@ -14,8 +14,11 @@ int TrafficLane::stop_at(int point) const {
 }
 
 sdk::CrossingSide* TrafficLane::side_of(int stop) const {
+    return side_of(stop, object().runtime().hierarchy_generation());
+}
+
+sdk::CrossingSide* TrafficLane::side_of(int stop, std::uint64_t generation) const {
     if (stop < 0 || stop >= static_cast<int>(stopSides.size())) return nullptr;
-    std::uint64_t generation = object().runtime().hierarchy_generation();
     if (generation != sides_generation_ || sides_.size() != stopSides.size()) {
         sides_.assign(stopSides.size(), {});
         sides_generation_ = generation;
@@ -82,6 +85,19 @@ TrafficLane* LaneFollower::current_lane() {
     return lane_live_;
 }
 
+void LaneFollower::note_reads(const TrafficLane* l) {
+    auto& population = this->population();
+    population.fetch_next_vehicle(vehicle_slot_);
+    sdk::Population::ReadsAhead* reads = population.reads_of(this, vehicle_slot_);
+    if (!reads) return;
+    if (!l) {
+        *reads = {&object().local_position()};
+        return;
+    }
+    *reads = {&object(),       &l->points,          &l->stopTurning,  l->points.data(),
+              l->stops.data(), l->stopSides.data(), l->sides_.data(), side_read_};
+}
+
 void LaneFollower::on_enable() { population().add_vehicle(this); }
 
 void LaneFollower::on_disable() {
@@ -122,18 +138,19 @@ float LaneFollower::stopping_distance(float speed) const {
 float LaneFollower::distance_ahead(engine::Vec3 heading, float reach) const {
     engine::Vec3 here = object().position();
     float nearest = kFar;
-    population().each_vehicle_near(here, reach, [&](const engine::Component* v,
-                                                    const LaneFollower* other) {
-        if (v == this) return;
-        // Oncoming traffic is no vehicle to keep a distance to; the player's car has no lane
-        // heading and always counts.
-        if (other && engine::dot(other->heading(), heading) < kOncoming) return;
-        engine::Vec3 rel = v->object().position() - here;
-        rel.y = 0;
-        float along = engine::dot(rel, heading);
-        if (along <= 0 || along >= reach) return;
-        if ((rel - heading * along).length() < kLaneHalfWidth) nearest = std::min(nearest, along);
-    });
+    population().each_vehicle_near(
+        here, reach, [&](const engine::Component* v, const LaneFollower* other) {
+            if (v == this) return;
+            // Oncoming traffic is no vehicle to keep a distance to; the player's car has no lane
+            // heading and always counts.
+            if (other && engine::dot(other->heading(), heading) < kOncoming) return;
+            engine::Vec3 rel = v->object().position() - here;
+            rel.y = 0;
+            float along = engine::dot(rel, heading);
+            if (along <= 0 || along >= reach) return;
+            if ((rel - heading * along).length() < kLaneHalfWidth)
+                nearest = std::min(nearest, along);
+        });
     return nearest;
 }
 
@@ -141,8 +158,9 @@ bool LaneFollower::held_at(int point, float distance) {
     TrafficLane& l = *current_lane();
     int stop = l.stop_at(point);
     if (stop < 0) return false;
-    sdk::CrossingSide* side = l.side_of(stop);
+    sdk::CrossingSide* side = l.side_of(stop, object().runtime().hierarchy_generation());
     if (!side) return false;
+    side_read_ = side;
     bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
     if (may_enter(*side, turning)) return false;
     if (committedPoint_ == point) return false;
@@ -183,8 +201,9 @@ float LaneFollower::room_ahead(engine::Vec3 here, engine::Vec3 heading) {
 bool LaneFollower::pass_stop_line(int stop) {
     TrafficLane& l = *current_lane();
     auto& population = this->population();
-    sdk::CrossingSide* side = l.side_of(stop);
+    sdk::CrossingSide* side = l.side_of(stop, object().runtime().hierarchy_generation());
     if (!side) return true;
+    side_read_ = side;
     bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
     bool allowed = turning ? side->cars_turn_allowed() : side->cars_forward_allowed();
     bool committed = committedPoint_ == pointIndex && allowed && side->people_on_crosswalk() == 0;
@@ -202,6 +221,7 @@ bool LaneFollower::pass_stop_line(int stop) {
 
 void LaneFollower::on_frame() {
     TrafficLane* l = current_lane();
+    note_reads(l);
     if (!l || l->size() < 2) {
         currentSpeed = 0;
         return;

@@ -30,6 +30,8 @@ class TrafficLane : public engine::Component {
     int stop_at(int point) const;
     // The junction side that governs the stop line stops[stop], or nullptr.
     sdk::CrossingSide* side_of(int stop) const;
+    // The same, for a caller that has the runtime's hierarchy generation at hand.
+    sdk::CrossingSide* side_of(int stop, std::uint64_t generation) const;
     // Distance along the lane from its first point to a point.
     float length_to(int point) const;
     float total_length() const;
@@ -37,9 +39,8 @@ class TrafficLane : public engine::Component {
     static void describe(engine::Schema<TrafficLane>& s);
 
   private:
+    friend class LaneFollower;  // tells the population where a car reads its lane
     void measure() const;
-    mutable std::vector<float> lengths_;          // cumulative: lengths_[i] = length_to(i)
-    mutable std::vector<engine::Vec3> measured_;  // the points lengths_ was made from
     // The side found on each stop line's object at that hierarchy generation: it changes
     // only when components come or go, or the stop line is given another object.
     struct FoundSide {
@@ -48,6 +49,8 @@ class TrafficLane : public engine::Component {
     };
     mutable std::vector<FoundSide> sides_;
     mutable std::uint64_t sides_generation_ = ~std::uint64_t{0};
+    mutable std::vector<float> lengths_;          // cumulative: lengths_[i] = length_to(i)
+    mutable std::vector<engine::Vec3> measured_;  // the points lengths_ was made from
 };
 
 // Something that drives along a lane, keeps its distance to the vehicles in front of it and
@@ -104,7 +107,10 @@ class LaneFollower : public engine::Component {
     TrafficLane* lane_named_ = nullptr;
     TrafficLane* lane_live_ = nullptr;
     std::uint64_t lane_generation_ = ~std::uint64_t{0};
-    std::size_t vehicle_slot_ = 0;  // its place in the population's list, a hint
+    std::size_t vehicle_slot_ = 0;     // its place in the population's list, a hint
+    const void* side_read_ = nullptr;  // the side it last asked whether it may enter
+    // Tells the population what this frame step reads, and asks for what the next reads.
+    void note_reads(const TrafficLane* l);
     engine::Vec3 heading_;
     int committedPoint_ = -1;  // the stop point it could no longer stop before
     void move_to(engine::Vec3 position);
