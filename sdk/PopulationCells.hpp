@@ -4,7 +4,6 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/Math.hpp"
@@ -39,6 +38,7 @@ class GroundCells {
 
     void clear() {
         cells_.clear();
+        used_ = 0;
         nowhere_.clear();
     }
 
@@ -57,12 +57,12 @@ class GroundCells {
         if (r < 0) x1 = x0 - 1;  // nothing is that near
         if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCells) return false;
         for (T item : nowhere_) visit(item);
-        if (cells_.empty()) return true;
+        if (used_ == 0) return true;
         for (std::int64_t z = z0; z <= z1; ++z) {
             for (std::int64_t x = x0; x <= x1; ++x) {
-                auto it = cells_.find(key(x, z));
-                if (it == cells_.end()) continue;
-                for (T item : it->second) visit(item);
+                const Cell* c = find(key(x, z));
+                if (!c) continue;
+                for (T item : c->items) visit(item);
             }
         }
         return true;
@@ -82,10 +82,51 @@ class GroundCells {
         return (static_cast<std::uint64_t>(x + kLimit) << 32) |
                static_cast<std::uint64_t>(z + kLimit);
     }
-    std::vector<T>& list(std::uint64_t cell) { return cell == kNoCell ? nowhere_ : cells_[cell]; }
+    std::vector<T>& list(std::uint64_t cell) {
+        if (cell == kNoCell) return nowhere_;
+        if (Cell* c = find(cell)) return c->items;
+        if (2 * (used_ + 1) > cells_.size()) grow();
+        Cell& c = cells_[free_slot(cell)];
+        c.key = cell;
+        ++used_;
+        return c.items;
+    }
+
+    // The cells in one open table (a cell, once made, stays until clear), at most half full:
+    // a look around reads each cell's slot and its items, nothing more.
+    struct Cell {
+        std::uint64_t key = kNoCell;  // kNoCell: a free slot
+        std::vector<T> items;
+    };
+    std::size_t slot_of(std::uint64_t cell) const {
+        return static_cast<std::size_t>((cell * 0x9E3779B97F4A7C15ull) >> 32) & (cells_.size() - 1);
+    }
+    const Cell* find(std::uint64_t cell) const {
+        if (cells_.empty()) return nullptr;
+        for (std::size_t i = slot_of(cell);; i = (i + 1) & (cells_.size() - 1)) {
+            if (cells_[i].key == cell) return &cells_[i];
+            if (cells_[i].key == kNoCell) return nullptr;
+        }
+    }
+    Cell* find(std::uint64_t cell) {
+        return const_cast<Cell*>(static_cast<const GroundCells*>(this)->find(cell));
+    }
+    std::size_t free_slot(std::uint64_t cell) const {
+        std::size_t i = slot_of(cell);
+        while (cells_[i].key != kNoCell) i = (i + 1) & (cells_.size() - 1);
+        return i;
+    }
+    void grow() {
+        std::vector<Cell> old = std::move(cells_);
+        cells_.clear();
+        cells_.resize(old.empty() ? 64 : old.size() * 2);
+        for (Cell& c : old)
+            if (c.key != kNoCell) cells_[free_slot(c.key)] = std::move(c);
+    }
 
     float size_;
-    std::unordered_map<std::uint64_t, std::vector<T>> cells_;
+    std::vector<Cell> cells_;  // a power of two of slots, or none
+    std::size_t used_ = 0;
     std::vector<T> nowhere_;
 };
 
