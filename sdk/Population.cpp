@@ -183,7 +183,7 @@ void Population::refresh_players() const {
     // Erasing compares pointers only, so a player's car destroyed since is never read.
     for (const PlacedPlayer& p : players_) vehicle_cells_.erase(p.cell, {p.listed, nullptr});
     players_.clear();
-    for (engine::SceneObject* o : runtime_->find_all_with_tag("Player")) {
+    for (engine::SceneObject* o : runtime_->objects_tagged("Player")) {
         auto* collider = o->get<engine::Collider>();
         if (!collider || !collider->is_active_and_enabled()) continue;
         std::uint64_t cell = vehicle_cells_.cell_of(o->position());
