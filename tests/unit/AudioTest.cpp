@@ -252,6 +252,18 @@ TEST(Mixer, AGainStepNeverJumps) {
 
 // A car on open ground, with a wall ahead and a parking level's manager, driven at 0.02 s a
 // frame with the sound updated and mixed each frame.
+// The player's car of the driving and street fixtures: a small hatchback.
+json player_car() {
+    return {{"name", "Car"},
+            {"tag", "Player"},
+            {"components", json::array({{{"type", "Rigidbody"}, {"mass", 1100}},
+                                        {{"type", "BoxCollider"}, {"size", {1.8, 1.6, 4.2}}},
+                                        {{"type", "VehicleController"},
+                                         {"vehicleNumber", 0},
+                                         {"power", 75},
+                                         {"topSpeed", 160}}})}};
+}
+
 class Drive : public ::testing::Test {
   protected:
     engine::Runtime rt;
@@ -262,15 +274,7 @@ class Drive : public ::testing::Test {
 
     void SetUp() override {
         rt.log().set_stream(nullptr);
-        json car = {
-            {"name", "Car"},
-            {"tag", "Player"},
-            {"components", json::array({{{"type", "Rigidbody"}, {"mass", 1100}},
-                                        {{"type", "BoxCollider"}, {"size", {1.8, 1.6, 4.2}}},
-                                        {{"type", "VehicleController"},
-                                         {"vehicleNumber", 0},
-                                         {"power", 75},
-                                         {"topSpeed", 160}}})}};
+        json car = player_car();
         json wall = {
             {"name", "Wall"},
             {"position", {0, 1, 60}},
@@ -374,15 +378,7 @@ class Street {
                 {"components",
                  json::array({{{"type", "MeshRenderer"}, {"materials", {"Body", "Glass"}}}})}};
         };
-        json player = {
-            {"name", "Car"},
-            {"tag", "Player"},
-            {"components", json::array({{{"type", "Rigidbody"}, {"mass", 1100}},
-                                        {{"type", "BoxCollider"}, {"size", {1.8, 1.6, 4.2}}},
-                                        {{"type", "VehicleController"},
-                                         {"vehicleNumber", 0},
-                                         {"power", 75},
-                                         {"topSpeed", 160}}})}};
+        json player = player_car();
         json view = {
             {"name", "Light"},
             {"components",
