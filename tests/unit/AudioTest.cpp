@@ -40,6 +40,18 @@ std::vector<float> mixed(Audio& a, int n) {
     return b;
 }
 
+// Runs the game for that long, the sound following it frame by frame; returns what was heard.
+std::vector<float> play(engine::Runtime& rt, Audio& audio, float seconds) {
+    std::vector<float> out;
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / kDt)); ++i) {
+        rt.run_frame(kDt);
+        audio.update(rt);
+        auto b = mixed(audio, kFrame);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
 float peak(const std::vector<float>& b, size_t from = 0) {
     float p = 0;
     for (size_t i = from; i < b.size(); ++i) p = std::max(p, std::abs(b[i]));
@@ -292,13 +304,7 @@ class Drive : public ::testing::Test {
     }
     // Runs frames; returns what they sounded like.
     std::vector<float> run(float seconds) {
-        std::vector<float> out;
-        for (int i = 0; i < static_cast<int>(std::lround(seconds / kDt)); ++i) {
-            rt.run_frame(kDt);
-            audio.update(rt);
-            auto b = mixed(audio, kFrame);
-            out.insert(out.end(), b.begin(), b.end());
-        }
+        std::vector<float> out = play(rt, audio, seconds);
         heard.insert(heard.end(), out.begin(), out.end());
         return out;
     }
@@ -554,14 +560,7 @@ class Feedback : public ::testing::Test {
         run(0.1f);
     }
     std::vector<float> run(float seconds) {
-        std::vector<float> out;
-        for (int i = 0; i < static_cast<int>(std::lround(seconds / kDt)); ++i) {
-            rt.run_frame(kDt);
-            audio.update(rt);
-            auto b = mixed(audio, kFrame);
-            out.insert(out.end(), b.begin(), b.end());
-        }
-        return out;
+        return play(rt, audio, seconds);
     }
 };
 
