@@ -133,6 +133,8 @@ bool Runtime::load_scene_json_now(const json& scene, std::string_view name, std:
     std::vector<std::shared_ptr<SceneObject>> built;
     if (!build_tree(scene, name, errors, file, built)) return false;
     unload_all();
+    // The sky and fog belong to the scene: a night one set leaves with it.
+    render_ = {};
     active_scene_ = std::string(name);
     ++scene_counter_;
     for (auto& r : built) {

@@ -13,6 +13,7 @@
 #include "frontend/Looks.hpp"
 #include "frontend/ScopeView.hpp"
 #include "mission/ParkingLotFit.hpp"
+#include "mission/ParkingTrigger.hpp"
 #include "mission/PlaneCourse.hpp"
 #include "mission/SniperScope.hpp"
 #include "sdk/AdNetwork.hpp"
@@ -96,6 +97,15 @@ Decor decor_of(std::string_view material) {
 }
 
 SDL_Color material_colour(const SceneObject& o) { return rgba(mesh(o)->materials[0]->color); }
+
+// A car a level drives itself (a convoy's) or moves as a kinematic body (a police car put
+// across the road): nothing else solid has a body of its own.
+bool drives(const SceneObject& o) {
+    if (has(o, "VehicleController") || has(o, "TruckController")) return true;
+    auto* body = o.get<engine::Rigidbody>();
+    auto* box = o.get<engine::BoxCollider>();
+    return body && body->is_kinematic() && box && !box->is_trigger();
+}
 
 // The sun stands in the north-west: shadows fall this far south-east per metre of height.
 constexpr Vec3 kSunShadow{0.32f, 0, -0.32f};
@@ -248,29 +258,43 @@ void Renderer::disc(SDL_FPoint c, float radius, SDL_Color col) {
     convex(p, col);
 }
 
-void Renderer::glow(SDL_FPoint c, float radius, SDL_Color col) {
+SDL_Texture* Renderer::glow_texture() {
     // A picture of the fall-off made once and stretched over each light: the software
     // renderer blends a scaled picture far faster than shaded triangles.
     constexpr int kSize = 64;
-    if (!glow_) {
-        glow_ =
-            SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSize, kSize);
-        if (!glow_) return;
-        std::vector<Uint32> px(kSize * kSize);
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1;
-                float dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
-                float f = std::max(0.f, 1 - std::sqrt(dx * dx + dy * dy));
-                auto v = static_cast<Uint32>(f * f * 255 + 0.5f);
-                px[static_cast<size_t>(y * kSize + x)] = 0xff000000u | v << 16 | v << 8 | v;
-            }
-        SDL_UpdateTexture(glow_, nullptr, px.data(), kSize * 4);
-        SDL_SetTextureBlendMode(glow_, SDL_BLENDMODE_ADD);
-    }
-    SDL_SetTextureColorMod(glow_, col.r, col.g, col.b);
+    if (glow_) return glow_;
+    glow_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSize, kSize);
+    if (!glow_) return nullptr;
+    std::vector<Uint32> px(kSize * kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1;
+            float dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+            float f = std::max(0.f, 1 - std::sqrt(dx * dx + dy * dy));
+            auto v = static_cast<Uint32>(f * f * 255 + 0.5f);
+            px[static_cast<size_t>(y * kSize + x)] = 0xff000000u | v << 16 | v << 8 | v;
+        }
+    SDL_UpdateTexture(glow_, nullptr, px.data(), kSize * 4);
+    SDL_SetTextureBlendMode(glow_, SDL_BLENDMODE_ADD);
+    return glow_;
+}
+
+void Renderer::glow(SDL_FPoint c, float radius, SDL_Color col) {
+    SDL_Texture* t = glow_texture();
+    if (!t) return;
+    SDL_SetTextureColorMod(t, col.r, col.g, col.b);
     SDL_FRect dst{c.x - radius, c.y - radius, 2 * radius, 2 * radius};
-    SDL_RenderCopyF(r_, glow_, nullptr, &dst);
+    SDL_RenderCopyF(r_, t, nullptr, &dst);
+}
+
+void Renderer::glow_along(Vec3 c, Vec3 dir, float along, float across, SDL_Color col) {
+    SDL_Texture* t = glow_texture();
+    if (!t) return;
+    SDL_FPoint s = world_to_screen(c);
+    const double angle = std::atan2(-dir.z, dir.x) * 180 / 3.14159265358979;
+    SDL_FRect dst{s.x - along * ppm_, s.y - across * ppm_, 2 * along * ppm_, 2 * across * ppm_};
+    SDL_SetTextureColorMod(t, col.r, col.g, col.b);
+    SDL_RenderCopyExF(r_, t, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
 }
 
 void Renderer::ring(SDL_FPoint c, float radius, float width, SDL_Color col) {
@@ -383,8 +407,8 @@ void Renderer::draw_world(engine::Runtime& rt) {
     Vec3 lo{1e9f, 0, 1e9f}, hi{-1e9f, 0, -1e9f};
     std::function<void(SceneObject&, bool)> walk = [&](SceneObject& o, bool in_vehicle) {
         if (!o.active_in_hierarchy() || engine::is_interface(o)) return;
-        bool vehicle =
-            !in_vehicle && (o.tag() == "Player" || has(o, "TrafficCar") || has(o, "BicycleRider"));
+        bool vehicle = !in_vehicle && (o.tag() == "Player" || has(o, "TrafficCar") ||
+                                       has(o, "BicycleRider") || drives(o));
         if (vehicle) w.vehicles.push_back(&o);
         if (!in_vehicle && !vehicle) {
             if (has(o, "TrafficLane")) w.lanes.push_back(&o);
@@ -497,9 +521,9 @@ void Renderer::draw_world(engine::Runtime& rt) {
     // Folded into each colour as it is drawn, they cost nothing (a wash over the picture is a
     // blend of every pixel, twice).
     wash_ = fog_wash(rt.render());
-    if (const auto& sky = rt.render().skybox;
-        sky && sky->color.r + sky->color.g + sky->color.b < 0.6f)
-        wash_ = over(wash_, {8, 12, 40, 80});
+    const auto& sky = rt.render().skybox;
+    night_ = sky && sky->color.r + sky->color.g + sky->color.b < 0.6f;
+    if (night_) wash_ = over(wash_, {8, 12, 40, 80});
     ground = washed(ground);
     SDL_SetRenderDrawColor(r_, ground.r, ground.g, ground.b, 255);
     SDL_RenderClear(r_);
@@ -591,27 +615,34 @@ void Renderer::draw_world(engine::Runtime& rt) {
         else
             draw_vehicle(*o);
     }
-    // The lamps light the street again, adding their light to what lies there.
+    // After dark the lamps light the street again, adding their light to what lies there,
+    // and the cars' headlamps the road ahead of them; by day the sun outshines both.
     wash_ = {0, 0, 0, 0};
-    if (detail_ >= 1) {
+    if (night_ && detail_ >= 1) {
         for (auto* o : w.lamps) {
             auto* l = o->get<engine::Light>();
             if (!l || !l->enabled() || !in_view(o->position(), o->position(), 10)) continue;
             glow(world_to_screen(o->position()), 11 * ppm_, {120, 102, 56, 255});
         }
     }
+    if (night_)
+        for (auto* o : w.vehicles)
+            if (!has(*o, "BicycleRider") && !has(*o, "PlaneController")) draw_car_lights(*o);
 
     for (auto* o : w.walkers) draw_walker(*o);
     for (auto* o : w.signals) draw_signal(*o);
 
-    // Street lamps: a post with its lamp, bright while lit.
+    // Street lamps: the lamp's head over its post, its glass bright while lit (and glowing
+    // after dark), grey while out.
     for (auto* o : w.lamps) {
         auto* l = o->get<engine::Light>();
-        if (!in_view(o->position(), o->position(), 1)) continue;
+        if (!in_view(o->position(), o->position(), 2)) continue;
+        const bool lit = l && l->enabled();
         SDL_FPoint s = world_to_screen(o->position());
-        disc(s, 0.45f * ppm_, {80, 80, 85, 255});
-        disc(s, 0.25f * ppm_,
-             l && l->enabled() ? SDL_Color{255, 240, 180, 255} : SDL_Color{120, 120, 110, 255});
+        disc({s.x + 0.3f * ppm_, s.y + 0.3f * ppm_}, 0.5f * ppm_, kShadow);
+        disc(s, 0.55f * ppm_, {62, 64, 70, 255});
+        if (lit && night_) glow(s, 1.6f * ppm_, {255, 226, 150, 255});
+        disc(s, 0.33f * ppm_, lit ? SDL_Color{255, 240, 180, 255} : SDL_Color{150, 152, 150, 255});
     }
 }
 
@@ -1011,6 +1042,10 @@ void Renderer::draw_marked(const SceneObject& o) {
     Vec3 rt = o.right(), fw = o.forward();
     float wd = b->size().x, ln = b->size().z;
     SDL_Color col = rgba(mesh(o)->materials[0]->color);
+    if (has(o, "ParkingTrigger")) {
+        draw_bay(o);
+        return;
+    }
     if (o.tag() == "Road") {
         world_box(c, rt, fw, wd, ln, kAsphalt);
         return;
@@ -1030,6 +1065,40 @@ void Renderer::draw_marked(const SceneObject& o) {
         world_box(c + rt * (side * (wd - t) / 2), rt, fw, t, ln, with_alpha(col, 190));
         world_box(c + fw * (side * (ln - t) / 2), rt, fw, wd, t, with_alpha(col, 190));
     }
+}
+
+void Renderer::draw_bay(const SceneObject& o) {
+    // Blue paint inside a bold yellow line, a parking sign in the middle; green while the
+    // car waits in it. Reflective paint: it reads as well by night.
+    auto* b = o.get<engine::BoxCollider>();
+    Vec3 c = o.position() + o.rotation().rotate(b->center());
+    Vec3 rt = o.right(), fw = o.forward();
+    rt.y = fw.y = 0;
+    const float wd = b->size().x, ln = b->size().z;
+    if (!in_view(c, c, std::max(wd, ln))) return;
+    // A lay-by cut into the pavement where the bay lies off the road.
+    world_box(c, rt, fw, wd + 0.3f, ln + 0.3f, kKerb);
+    world_box(c, rt, fw, wd, ln, kAsphalt);
+    const SDL_Color saved = wash_;
+    wash_ = {0, 0, 0, 0};
+    auto* trigger = comp<ParkingTrigger>(o, "ParkingTrigger");
+    const engine::SceneObject* waiting = trigger ? trigger->bekle.get() : nullptr;
+    const bool in = waiting && waiting->active_in_hierarchy();
+    const SDL_Color paint = in ? SDL_Color{50, 190, 80, 255} : SDL_Color{40, 100, 205, 255};
+    const SDL_Color edge = in ? SDL_Color{150, 255, 160, 255} : SDL_Color{255, 210, 40, 255};
+    world_box(c, rt, fw, wd, ln, with_alpha(paint, 140));
+    const float t = std::min(0.35f, std::min(wd, ln) * 0.12f);
+    for (float side : {-1.f, 1.f}) {
+        world_box(c + rt * (side * (wd - t) / 2), rt, fw, t, ln, edge);
+        world_box(c + fw * (side * (ln - t) / 2), rt, fw, wd - 2 * t, t, edge);
+    }
+    const float sign = std::min(wd, ln) * 0.6f;
+    world_box(c, rt, fw, sign, sign, kWhite);
+    world_box(c, rt, fw, sign * 0.84f, sign * 0.84f, paint);
+    SDL_FPoint s = world_to_screen(c);
+    const float px = sign * ppm_;
+    text("P", {s.x - px / 2, s.y - px / 2, px, px}, kWhite, 0, px * 0.8f);
+    wash_ = saved;
 }
 
 void Renderer::draw_helicopter(const SceneObject& o) {
@@ -1193,10 +1262,12 @@ void Renderer::draw_vehicle(const SceneObject& o) {
     float w = b ? b->size().x : 1.8f, l = b ? b->size().z : 4.2f;
     Vec3 c = o.position() + (b ? o.rotation().rotate({b->center().x, 0, b->center().z}) : Vec3{});
     Vec3 rt = o.right(), fw = o.forward();
+    // Painted as its body is, or as the vehicle itself is where it has no body of its own
+    // (the white van a mission has the player follow).
     SDL_Color paint = name_colour(o.name);
-    if (const SceneObject* body = o.find("Body"))
-        if (auto* m = mesh(*body); m && !m->materials.empty() && m->materials[0])
-            paint = rgba(m->materials[0]->color);
+    const SceneObject* body = o.find("Body");
+    if (auto* m = mesh(body ? *body : o); m && !m->materials.empty() && m->materials[0])
+        paint = rgba(m->materials[0]->color);
     if (has(o, "BicycleRider")) {
         // A bicycle and its rider from above, larger than life as the walkers are, so a
         // cyclist shows among the cars: two wheels in line, the handlebar, the rider's arms
@@ -1261,6 +1332,26 @@ void Renderer::draw_vehicle(const SceneObject& o) {
     }
 }
 
+void Renderer::draw_car_lights(const SceneObject& o) {
+    // Drawn over the night's wash: the lamps at full strength, the beams' light added to the
+    // road ahead.
+    auto* b = o.get<engine::BoxCollider>();
+    float w = b ? b->size().x : 1.8f, l = b ? b->size().z : 4.2f;
+    Vec3 c = o.position() + (b ? o.rotation().rotate({b->center().x, 0, b->center().z}) : Vec3{});
+    Vec3 rt = o.right(), fw = o.forward();
+    rt.y = fw.y = 0;
+    if (!in_view(c, c, l + 14)) return;
+    if (detail_ >= 1) glow_along(c + fw * (l / 2 + 6.5f), fw, 7.5f, w * 1.3f, {105, 98, 70, 255});
+    for (float side : {-1.f, 1.f}) {
+        Vec3 head = c + fw * (l / 2 - 0.1f) + rt * (side * w * 0.32f);
+        Vec3 tail = c - fw * (l / 2 - 0.1f) + rt * (side * w * 0.32f);
+        glow(world_to_screen(head), 0.8f * ppm_, {200, 190, 150, 255});
+        glow(world_to_screen(tail), 0.7f * ppm_, {170, 20, 20, 255});
+        world_box(head, rt, fw, 0.35f, 0.15f, {255, 252, 225, 255});
+        world_box(tail, rt, fw, 0.35f, 0.15f, {255, 50, 45, 255});
+    }
+}
+
 void Renderer::draw_walker(const SceneObject& o) {
     // A walker from above by state (idle, walking, running, fallen): shoulders and a head.
     std::string state = "idle";
@@ -1319,7 +1410,10 @@ void Renderer::draw_signal(const SceneObject& o) {
         bool lit = lamp_lit(lamps_of[i].first);
         SDL_Color c = lit ? lamps_of[i].second : shade(lamps_of[i].second, 0.25f);
         SDL_FPoint p{s.x, s.y - h / 2 + d * 0.65f + d * static_cast<float>(i)};
-        if (lit && detail_ >= 2) disc(p, d * 0.75f, with_alpha(c, 90));
+        if (lit && night_ && detail_ >= 1)
+            glow(p, d * 1.5f, c);  // a lit lens shines out into the dark
+        else if (lit && detail_ >= 2)
+            disc(p, d * 0.75f, with_alpha(c, 90));
         disc(p, d * 0.38f, c);
         if (lit) disc({p.x - d * 0.1f, p.y - d * 0.1f}, d * 0.12f, {255, 255, 255, 200});
     }

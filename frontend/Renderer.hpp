@@ -110,6 +110,10 @@ class Renderer {
     void draw_car(engine::Vec3 c, engine::Vec3 right, engine::Vec3 fwd, float w, float l,
                   SDL_Color paint);
     void draw_vehicle(const engine::SceneObject& o);
+    // After dark: a car's headlamps and their beams on the road ahead, its tail lamps.
+    void draw_car_lights(const engine::SceneObject& o);
+    // The bay a mission asks the player to park in: painted, outlined, with its sign.
+    void draw_bay(const engine::SceneObject& o);
     void draw_walker(const engine::SceneObject& o);
     void draw_signal(const engine::SceneObject& o);
     void draw_interface(engine::Runtime& rt, UiState& ui);
@@ -134,6 +138,10 @@ class Renderer {
     // Light fading from its colour in the middle to nothing at the rim, added to what is
     // drawn there.
     void glow(SDL_FPoint c, float radius, SDL_Color col);
+    SDL_Texture* glow_texture();
+    // The same light stretched along a ground direction: `along` metres ahead and behind
+    // the centre, `across` to each side.
+    void glow_along(engine::Vec3 c, engine::Vec3 dir, float along, float across, SDL_Color col);
     // A circle's outline of that width.
     void ring(SDL_FPoint c, float radius, float width, SDL_Color col);
     void line(SDL_FPoint a, SDL_FPoint b, float width, SDL_Color c);
@@ -175,6 +183,7 @@ class Renderer {
     SDL_Texture* glow_ = nullptr;   // a light's fall-off, for glow()
     std::vector<SDL_FRect> spans_;  // scratch rows of a see-through polygon
     SDL_Color wash_{0, 0, 0, 0};    // the fog and night over the world, while it is drawn
+    bool night_ = false;            // the scene's sky is a night one
 };
 
 // A container with a rectangle of its own (a Layout smaller than the canvas) is drawn as a

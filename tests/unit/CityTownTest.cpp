@@ -13,9 +13,11 @@
 #include "engine/Physics.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
+#include "mission/onlinegorev.hpp"
 #include "sdk/PopulationWalkers.hpp"
 #include "sdk/TrafficVehicles.hpp"
 #include "tests/ShippedProject.hpp"
+#include "traffic/SemaphoreMovementSide.hpp"
 
 namespace {
 
@@ -195,6 +197,127 @@ TEST(CityTown, TheCarStopsAtABuildingATreeAndALampPost) {
         }
         EXPECT_LE(furthest, c.face + 0.15f);
         EXPECT_GE(furthest, c.face - 0.5f);  // it did drive up to it
+    }
+}
+
+// Where a player starts or parks has room: nothing solid within 3 m of a bay the city's
+// parking asks for (at every place it may be put), within 1 m of a crosswalk, nor across the
+// way ahead of the car where a level or mission starts it.
+struct Rect {
+    Vec3 centre, right, forward;
+    float half_w, half_l;
+};
+
+Rect box_of(const SceneObject& o) {
+    auto* b = o.get<engine::BoxCollider>();
+    Vec3 s = o.local_scale(), rt = o.right(), fw = o.forward();
+    rt.y = fw.y = 0;
+    return {o.position() + o.rotation().rotate(b->center()), rt, fw, b->size().x * s.x / 2,
+            b->size().z * s.z / 2};
+}
+
+float distance_to(const Rect& r, Vec3 p) {
+    Vec3 d = p - r.centre;
+    float x = std::fabs(d.x * r.right.x + d.z * r.right.z) - r.half_w;
+    float z = std::fabs(d.x * r.forward.x + d.z * r.forward.z) - r.half_l;
+    return std::hypot(std::max(x, 0.f), std::max(z, 0.f));
+}
+
+// The nearest any solid piece of the town comes to the rectangle, over its footprint every
+// tenth of a metre, and which piece it is.
+std::pair<float, const Solid*> nearest(const std::vector<Solid>& town, const Rect& r) {
+    std::pair<float, const Solid*> best{1e9f, nullptr};
+    for (const Solid& s : town) {
+        if (distance_to(r, s.centre) - s.reach > 10) continue;
+        for (float x = -s.reach; x <= s.reach; x += 0.1f)
+            for (float z = -s.reach; z <= s.reach; z += 0.1f) {
+                Vec3 p = s.centre + Vec3{x, 0, z};
+                if (!s.collider->contains(p)) continue;
+                if (float d = distance_to(r, p); d < best.first) best = {d, &s};
+            }
+    }
+    return best;
+}
+
+bool under(const SceneObject& o, const SceneObject& top) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        if (p == &top) return true;
+    return false;
+}
+
+// How far the car drives straight on before a standing collider (not its own, nor a moving
+// body's) meets a strip as wide as the car and half a metre more each side.
+std::pair<float, std::string> room_ahead(engine::Runtime& rt, const SceneObject& car, float up_to) {
+    std::vector<const engine::Collider*> standing;
+    for (const auto& r : rt.roots())
+        each_object(*r, [&](SceneObject& o) {
+            if (!o.active_in_hierarchy() || under(o, car)) return;
+            for (const auto& c : o.components())
+                if (auto* col = dynamic_cast<const engine::Collider*>(c.get());
+                    col && col->enabled() && !col->is_trigger() && !col->attached_body())
+                    standing.push_back(col);
+        });
+    const Rect body = box_of(car);
+    for (float d = 0; d <= up_to; d += 0.25f)
+        for (float x = -body.half_w - 0.5f; x <= body.half_w + 0.5f; x += 0.25f) {
+            Vec3 p = body.centre + body.forward * (body.half_l + d) + body.right * x;
+            for (const auto* col : standing)
+                if (col->contains(p)) return {d, col->object().path()};
+        }
+    return {up_to, ""};
+}
+
+struct Play {
+    const char* scene;
+    const char* key;  // the saved key that picks what the scene plays
+    int level;
+};
+
+TEST(CityTown, WhereAPlayerStartsOrParksThereIsRoom) {
+    std::vector<Play> plays;
+    for (int mission = 0; mission <= 7; ++mission)
+        plays.push_back({"sehir", "arabalevelID", mission});
+    for (int level = 0; level < 12; ++level) plays.push_back({"gorev", "TruckLevelID", level});
+    for (const Play& play : plays) {
+        SCOPED_TRACE(std::string(play.scene) + " " + std::to_string(play.level));
+        auto rt = shipped::runtime();
+        rt->store().set_int("TruckLevelNum", 12);
+        rt->store().set_int(play.key, play.level);
+        std::string errors;
+        ASSERT_TRUE(rt->load_scene_now(play.scene, errors)) << errors;
+        for (int i = 0; i < 5; ++i) rt->run_frame(kDt);
+        SceneObject* car = rt->find_with_tag("Player");
+        ASSERT_NE(car, nullptr);
+        auto [room, by] = room_ahead(*rt, *car, 8);
+        EXPECT_GE(room, 8.f) << "a wall ahead of the start: " << by;
+        // The town and its crosswalks and bays are the same whichever mission plays.
+        if (std::string(play.scene) != "sehir" || play.level != 0) continue;
+        const std::vector<Solid> town = solids(*rt);
+        // Every crosswalk, and the bay at each place the mission may put it.
+        struct Keep {
+            std::string what;
+            Rect rect;
+            float clear;
+        };
+        std::vector<Keep> keep;
+        for (const auto& r : rt->roots())
+            each_object(*r, [&](SceneObject& o) {
+                if (o.get<SemaphoreMovementSide>()) keep.push_back({o.path(), box_of(o), 1});
+                if (auto* places = o.get<onlinegorev>(); places && places->Vehicle.get()) {
+                    const SceneObject& bay = *places->Vehicle.get();
+                    for (const auto& at : places->Spawnyerler) {
+                        if (!at.get()) continue;
+                        Rect r = box_of(bay);
+                        r.centre = at.get()->position();
+                        keep.push_back({at.get()->path(), r, 3});
+                    }
+                }
+            });
+        EXPECT_FALSE(keep.empty());
+        for (const Keep& k : keep) {
+            auto [d, piece] = nearest(town, k.rect);
+            EXPECT_GE(d, k.clear) << k.what << " by " << name_of(piece);
+        }
     }
 }
 

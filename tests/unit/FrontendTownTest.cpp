@@ -237,6 +237,63 @@ TEST_F(Town, UnderANightSkyTheStreetIsDarkAndLitLampsLightItAgain) {
     EXPECT_GT(brightness(lit.at(street)), brightness(dark.at(street)) + 40);
     // Far from the lamp the night stays as dark.
     EXPECT_TRUE(near(lit.at(far_away), dark.at(far_away), 2));
+    // By day the sun outshines the lamp: the street is as it was, only its glass shows lit.
+    rt.render().skybox = nullptr;
+    Shot lit_by_day(rt);
+    EXPECT_TRUE(near(lit_by_day.at(street), day.at(street), 2));
+    EXPECT_GT(brightness(lit_by_day.at({6, 0, 0})), brightness(day.at({6, 0, 0})) + 150);
+}
+
+// After dark a car lights the road ahead of it and shows its lamps; by day the road ahead
+// and behind it look the same.
+TEST_F(Town, AfterDarkACarsHeadlampsLightTheRoadAhead) {
+    load(json::array(
+        {{{"name", "Lane"},
+          {"components", json::array({{{"type", "TrafficLane"},
+                                       {"loop", false},
+                                       {"points", {{0, 0, -60}, {0, 0, 60}}}}})}},
+         {{"name", "Car"},
+          {"tag", "Player"},
+          {"position", {1.5, 0, 0}},
+          {"components", json::array({{{"type", "BoxCollider"}, {"size", {2, 1.5, 4}}}})}}}));
+    const Vec3 ahead{1.5f, 0, 7}, behind{1.5f, 0, -7}, tail{2.1f, 0, -1.9f};
+    Shot day(rt);
+    EXPECT_TRUE(near(day.at(ahead), day.at(behind), 2));
+    rt.render().skybox = rt.assets().material("NightSky");
+    Shot night(rt);
+    EXPECT_GT(brightness(night.at(ahead)), brightness(night.at(behind)) + 30);
+    const SDL_Color lamp = night.at(tail);
+    EXPECT_GT(lamp.r, 200);
+    EXPECT_LT(lamp.g, 100);
+}
+
+// The bay a city mission asks for: a bold line round it that stands out from the road by day
+// and by night, and the bay turns green while the car waits in it.
+TEST_F(Town, TheMissionsParkingBayIsPlainByDayAndNight) {
+    load(json::array(
+        {{{"name", "Lane"},
+          {"components", json::array({{{"type", "TrafficLane"},
+                                       {"loop", false},
+                                       {"points", {{0, 0, -60}, {0, 0, 60}}}}})}},
+         {{"name", "Waiting"}, {"active", false}},
+         {{"name", "Spot"},
+          {"position", {1.5, 0, 0}},
+          {"components",
+           json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {3, 1, 6.5}}},
+                        {{"type", "ParkingTrigger"}, {"bekle", "Waiting"}},
+                        {{"type", "MeshRenderer"}, {"materials", {"Default"}}}})}}}));
+    const Vec3 line{1.5f, 0, 3.15f}, inside{0.5f, 0, 2}, road{1.5f, 0, 12};
+    for (bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        rt.render().skybox = night ? rt.assets().material("NightSky") : nullptr;
+        rt.find("Waiting")->set_active(false);
+        Shot free(rt);
+        EXPECT_GT(brightness(free.at(line)), brightness(free.at(road)) + 300);
+        EXPECT_GT(free.at(inside).b, free.at(road).b + 60);  // blue paint
+        rt.find("Waiting")->set_active(true);
+        Shot taken(rt);
+        EXPECT_GT(taken.at(inside).g, taken.at(inside).b + 40);  // green
+    }
 }
 
 }  // namespace
@@ -345,6 +402,31 @@ TEST_F(Town, ACyclistShowsAsPlainlyAsAWalker) {
     const int bike = seen({0, 0, 0}), walker = seen({8, 0, 0});
     EXPECT_GT(walker, 0);
     EXPECT_GT(bike, walker * 6 / 10) << bike << " against " << walker;
+}
+
+// A car a mission drives itself (a convoy's) or puts across the road as a kinematic body (the
+// police's) shows as a car with its windscreen, not as a wall.
+TEST_F(Town, ACarAMissionDrivesOrParksIsDrawnAsACar) {
+    struct Case {
+        const char* what;
+        json components;
+    };
+    const Case cases[] = {
+        {"convoy", json::array({{{"type", "Rigidbody"}, {"mass", 2200}},
+                                {{"type", "BoxCollider"}, {"size", {2, 1.6, 5}}},
+                                {{"type", "VehicleController"}, {"canControl", false}},
+                                {{"type", "MeshRenderer"}, {"materials", {"Default"}}}})},
+        {"police", json::array({{{"type", "BoxCollider"}, {"size", {2, 1.5, 4.5}}},
+                                {{"type", "Rigidbody"}, {"isKinematic", true}}})},
+    };
+    const SDL_Color glass{38, 50, 68, 255}, wall{150, 140, 122, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(json::array({{{"name", "Car"}, {"components", c.components}}}));
+        Shot shot(rt);
+        EXPECT_TRUE(near(shot.at({0, 0, 0.6f}), glass, 8));  // the windscreen
+        EXPECT_FALSE(near(shot.at({0.5f, 0, -1.5f}), wall, 8));
+    }
 }
 
 // A lot fitted to a longer vehicle shows its bay as long as that vehicle's, not a car's.

@@ -95,6 +95,11 @@ TEST_F(Menus, NightLooksPutTheNightSkyAndBlackFogOnTheScene) {
     frames(1);
     EXPECT_EQ(rt.render().skybox, rt.assets().material("Night"));
     EXPECT_EQ(rt.render().fog_color, (engine::Color{0, 0, 0, 1}));
+    // The night is the scene's: the next scene loaded without it is by day again.
+    load(json::array({{{"name", "Day"}}}));
+    frames(1);
+    EXPECT_EQ(rt.render().skybox, nullptr);
+    EXPECT_EQ(rt.render().fog_color, engine::RenderSettings{}.fog_color);
 }
 
 TEST_F(Menus, AToggleTellsItsHandlersOnlyWhenItsStateChanges) {
