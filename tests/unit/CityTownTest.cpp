@@ -269,7 +269,7 @@ std::pair<float, std::string> room_ahead(engine::Runtime& rt, const SceneObject&
 
 struct Play {
     const char* scene;
-    const char* key;  // the saved key that picks what the scene plays
+    const char* key;  // the saved key that picks what the scene plays, if any
     int level;
 };
 
@@ -278,11 +278,12 @@ TEST(CityTown, WhereAPlayerStartsOrParksThereIsRoom) {
     for (int mission = 0; mission <= 7; ++mission)
         plays.push_back({"sehir", "arabalevelID", mission});
     for (int level = 0; level < 12; ++level) plays.push_back({"gorev", "TruckLevelID", level});
+    plays.push_back({"egitim4", nullptr, 0});  // the driving lesson
     for (const Play& play : plays) {
         SCOPED_TRACE(std::string(play.scene) + " " + std::to_string(play.level));
         auto rt = shipped::runtime();
         rt->store().set_int("TruckLevelNum", 12);
-        rt->store().set_int(play.key, play.level);
+        if (play.key) rt->store().set_int(play.key, play.level);
         std::string errors;
         ASSERT_TRUE(rt->load_scene_now(play.scene, errors)) << errors;
         for (int i = 0; i < 5; ++i) rt->run_frame(kDt);
