@@ -515,7 +515,28 @@ void Renderer::draw_world(engine::Runtime& rt) {
     camera_.y = 0;
 
     bool flight = plane || !w.courses.empty();
-    SDL_Color ground = ground_under_sky(rt.render(), city || flight ? kGrass : kLot);
+    // A car level's lot: paved as far as its walls, cones, parked cars and bay reach and a
+    // little beyond, on grass.
+    const bool lot = player && !city && !flight && !showroom && w.people.empty() &&
+                     w.scopes.empty() && (!w.boxes.empty() || !w.spots.empty());
+    Vec3 lot_lo{1e9f, 0, 1e9f}, lot_hi{-1e9f, 0, -1e9f};
+    if (lot) {
+        auto take = [&](Vec3 c, float half_x, float half_z) {
+            lot_lo.x = std::min(lot_lo.x, c.x - half_x),
+            lot_lo.z = std::min(lot_lo.z, c.z - half_z);
+            lot_hi.x = std::max(lot_hi.x, c.x + half_x),
+            lot_hi.z = std::max(lot_hi.z, c.z + half_z);
+        };
+        for (const SceneObject* o : w.boxes) {
+            auto* b = o->get<engine::BoxCollider>();
+            const Vec3 rt = o->right() * (b->size().x / 2), fw = o->forward() * (b->size().z / 2);
+            take(o->position() + o->rotation().rotate(b->center()),
+                 std::fabs(rt.x) + std::fabs(fw.x), std::fabs(rt.z) + std::fabs(fw.z));
+        }
+        for (const SceneObject* o : w.spots) take(o->position(), 3, 3);
+        take(player->position(), 3, 3);
+    }
+    SDL_Color ground = ground_under_sky(rt.render(), city || flight || lot ? kGrass : kLot);
     detail_ = detail_level(rt.app());
     // The fog and, under a night sky, the night lie over the world up to the lamps' light.
     // Folded into each colour as it is drawn, they cost nothing (a wash over the picture is a
@@ -528,6 +549,13 @@ void Renderer::draw_world(engine::Runtime& rt) {
     SDL_SetRenderDrawColor(r_, ground.r, ground.g, ground.b, 255);
     SDL_RenderClear(r_);
     if (flight) draw_fields();
+    if (lot) {
+        constexpr float kMargin = 4, kRim = 0.4f;
+        const Vec3 mid = (lot_lo + lot_hi) * 0.5f;
+        const float wd = lot_hi.x - lot_lo.x + 2 * kMargin, ln = lot_hi.z - lot_lo.z + 2 * kMargin;
+        world_box(mid, {1, 0, 0}, {0, 0, 1}, wd + 2 * kRim, ln + 2 * kRim, kKerb);
+        world_box(mid, {1, 0, 0}, {0, 0, 1}, wd, ln, kLot);
+    }
     for (auto* o : w.grounds) draw_ground(*o);
     ScopeView::scenery(*this, w.scopes);  // a sniper level's town
     draw_roads(w);

@@ -278,7 +278,7 @@ TEST(CityTown, WhereAPlayerStartsOrParksThereIsRoom) {
     for (int mission = 0; mission <= 7; ++mission)
         plays.push_back({"sehir", "arabalevelID", mission});
     for (int level = 0; level < 12; ++level) plays.push_back({"gorev", "TruckLevelID", level});
-    plays.push_back({"egitim4", nullptr, 0});  // the driving lesson
+    plays.push_back({"egitim4", nullptr, 0});  // the flying lesson, on its runway
     for (const Play& play : plays) {
         SCOPED_TRACE(std::string(play.scene) + " " + std::to_string(play.level));
         auto rt = shipped::runtime();

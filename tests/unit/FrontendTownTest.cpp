@@ -429,6 +429,22 @@ TEST_F(Town, ACarAMissionDrivesOrParksIsDrawnAsACar) {
     }
 }
 
+// A car level's lot is paved as far as its walls reach, and a little beyond, on grass.
+TEST_F(Town, ACarLevelsLotIsPavedOnGrass) {
+    load(json::array(
+        {{{"name", "Car"},
+          {"tag", "Player"},
+          {"components", json::array({{{"type", "BoxCollider"}, {"size", {2, 1.5, 4}}}})}},
+         {{"name", "Kerb"},
+          {"position", {6, 0, 0}},
+          {"components", json::array({{{"type", "BoxCollider"}, {"size", {0.4, 1, 30}}}})}}}));
+    Shot shot(rt);
+    const SDL_Color paved = shot.at({3, 0, 8}), beyond = shot.at({12, 0, 8});
+    EXPECT_TRUE(near(shot.at({-3, 0, 12}), paved, 2));  // by the car and along the kerb
+    EXPECT_GT(beyond.g, beyond.r + 20);                 // grass
+    EXPECT_FALSE(near(paved, beyond, 20));
+}
+
 // A lot fitted to a longer vehicle shows its bay as long as that vehicle's, not a car's.
 TEST_F(Town, AParkingMarkerTakesTheSizeOfTheLotFittedToTheVehicle) {
     load(json::array(
