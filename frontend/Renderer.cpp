@@ -655,7 +655,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
     }
     if (night_)
         for (auto* o : w.vehicles)
-            if (!has(*o, "BicycleRider") && !has(*o, "PlaneController")) draw_car_lights(*o);
+            if (!has(*o, "PlaneController")) draw_car_lights(*o);
 
     for (auto* o : w.walkers) draw_walker(*o);
     for (auto* o : w.signals) draw_signal(*o);
@@ -1369,6 +1369,12 @@ void Renderer::draw_car_lights(const SceneObject& o) {
     Vec3 rt = o.right(), fw = o.forward();
     rt.y = fw.y = 0;
     if (!in_view(c, c, l + 14)) return;
+    if (has(o, "BicycleRider")) {
+        // A bicycle's lamp ahead and its reflector behind.
+        glow(world_to_screen(c + fw * (l * 0.6f)), 0.9f * ppm_, {190, 185, 150, 255});
+        glow(world_to_screen(c - fw * (l * 0.6f)), 0.6f * ppm_, {170, 20, 20, 255});
+        return;
+    }
     if (detail_ >= 1) glow_along(c + fw * (l / 2 + 6.5f), fw, 7.5f, w * 1.3f, {105, 98, 70, 255});
     for (float side : {-1.f, 1.f}) {
         Vec3 head = c + fw * (l / 2 - 0.1f) + rt * (side * w * 0.32f);

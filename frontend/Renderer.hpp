@@ -110,7 +110,8 @@ class Renderer {
     void draw_car(engine::Vec3 c, engine::Vec3 right, engine::Vec3 fwd, float w, float l,
                   SDL_Color paint);
     void draw_vehicle(const engine::SceneObject& o);
-    // After dark: a car's headlamps and their beams on the road ahead, its tail lamps.
+    // After dark: a car's headlamps and their beams on the road ahead, its tail lamps; a
+    // bicycle's lamp and reflector.
     void draw_car_lights(const engine::SceneObject& o);
     // The bay a mission asks the player to park in: painted, outlined, with its sign.
     void draw_bay(const engine::SceneObject& o);

@@ -1,6 +1,7 @@
 // The city's town as a place to drive: its buildings, tree trunks and lamp posts stop the
 // player's car as a wall does, and none of them stands where anything of the city moves,
-// waits or is looked for (a lane, a walk path, a zone, a spawn, another collider).
+// waits or is looked for (a lane, a walk path, a zone, a spawn, another collider, another
+// piece).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +156,20 @@ TEST(CityTown, NoSolidPieceStandsWhereTheCityMovesOrWaits) {
                 }
             }
         });
+    // Nor does one piece stand in another (a house inside the palace).
+    for (size_t i = 0; i < town.size(); ++i)
+        for (size_t j = i + 1; j < town.size(); ++j) {
+            const Solid &a = town[i], &b = town[j];
+            if (std::hypot(a.centre.x - b.centre.x, a.centre.z - b.centre.z) > a.reach + b.reach)
+                continue;
+            bool overlap = false;
+            for (float x = -a.reach; x <= a.reach && !overlap; x += 0.25f)
+                for (float z = -a.reach; z <= a.reach && !overlap; z += 0.25f) {
+                    Vec3 p = a.centre + Vec3{x, 0, z};
+                    overlap = a.collider->contains(p) && b.collider->contains(p);
+                }
+            EXPECT_FALSE(overlap) << name_of(&a) << " overlaps " << name_of(&b);
+        }
     // The city was searched, not an empty scene.
     EXPECT_GT(lanes, 0);
     EXPECT_GT(paths, 0);
