@@ -215,6 +215,21 @@ TEST(CityTown, TheCarStopsAtABuildingATreeAndALampPost) {
     }
 }
 
+// The city plays by day; following the van is the one mission played after dark.
+TEST(CityTown, TheCityPlaysByDayAndTheFollowMissionAfterDark) {
+    for (int mission = 0; mission <= 6; ++mission) {
+        SCOPED_TRACE(mission);
+        auto rt = shipped::runtime();
+        rt->store().set_int("arabalevelID", mission);
+        std::string errors;
+        ASSERT_TRUE(rt->load_scene_now("sehir", errors)) << errors;
+        rt->run_frame(kDt);
+        const bool following = rt->find("CityMissions/Follow")->active_self();
+        EXPECT_EQ(following, mission == 3);
+        EXPECT_EQ(rt->render().skybox != nullptr, following);
+    }
+}
+
 // Where a player starts or parks has room: nothing solid within 3 m of a bay the city's
 // parking asks for (at every place it may be put), within 1 m of a crosswalk, nor across the
 // way ahead of the car where a level or mission starts it.
