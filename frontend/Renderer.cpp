@@ -558,9 +558,13 @@ void Renderer::draw_world(engine::Runtime& rt) {
     }
     for (auto* o : w.grounds) draw_ground(*o);
     ScopeView::scenery(*this, w.scopes);  // a sniper level's town
+    // A pad of road is ground: the streets' kerbs and markings go over it.
+    for (auto* o : w.marked)
+        if (o->tag() == "Road") draw_marked(*o);
     draw_roads(w);
     if (flight) draw_flight(plane, w.courses);
-    for (auto* o : w.marked) draw_marked(*o);
+    for (auto* o : w.marked)
+        if (o->tag() != "Road") draw_marked(*o);
     // The town over the ground and under everything that moves: trees, then the buildings
     // from the furthest to the nearest, as the nearer ones lean over them.
     for (auto* o : w.trees) draw_tree(*o);
