@@ -1,12 +1,12 @@
 #include "engine/Physics.hpp"
 
-#include <box2d/b2_broad_phase.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -234,6 +234,306 @@ bool shapes_overlap(const ShapeKey& a, const b2Transform& xa, const ShapeKey& b,
     return b2TestOverlap(&pa, 0, &pb, 0, xa, xb);
 }
 
+// The overlap search's broad phase: square cells of a uniform grid, each listing the
+// colliders whose fat boxes reach into it, in an open table of the cells in use. The city's
+// colliders are small and evenly spread, so one sits in a cell or a few: a move within its
+// margin costs nothing, a move out of it a few cell updates, and a look around reads a few
+// cells and the boxes of what they list. A collider reaching over too many cells is kept
+// apart and looked at by every search.
+class CellGrid {
+  public:
+    static constexpr int kNull = -1;
+
+    int create(const b2AABB& fat, void* user) {
+        int id;
+        if (free_ != kNull) {
+            id = free_;
+            free_ = proxies_[static_cast<std::size_t>(id)].next_free;
+        } else {
+            id = static_cast<int>(proxies_.size());
+            proxies_.emplace_back();
+        }
+        Proxy& p = proxy(id);
+        p = Proxy{};
+        p.fat = fat;
+        p.user = user;
+        p.range = range_of(fat);
+        p.live = true;
+        enter(id);
+        buffer(id);
+        return id;
+    }
+
+    void destroy(int id) {
+        leave(id);
+        Proxy& p = proxy(id);
+        p.live = false;
+        p.buffered = false;  // its place in the list of moved ones is passed over
+        p.user = nullptr;
+        p.next_free = free_;
+        free_ = id;
+    }
+
+    void move(int id, const b2AABB& fat) {
+        Proxy& p = proxy(id);
+        p.fat = fat;
+        Range r = range_of(fat);
+        if (!(r == p.range)) {
+            leave(id);
+            proxy(id).range = r;
+            enter(id);
+        }
+        buffer(id);
+    }
+
+    // Tells found(user_a, user_b) of every pair whose fat boxes overlap and of which at least
+    // one side was made or moved since the last call, once each.
+    template <class F>
+    void update_pairs(F&& found) {
+        for (int id : moved_) {
+            Proxy& p = proxy(id);
+            if (!p.buffered || p.searched) continue;
+            p.searched = true;
+            search(id, found);
+        }
+        for (int id : moved_) {
+            Proxy& p = proxy(id);
+            p.buffered = false;
+            p.searched = false;
+        }
+        moved_.clear();
+    }
+
+  private:
+    static constexpr float kCell = 8.0f;
+    // Cells a proxy may cover before it is kept apart (a box of about 64 by 64 m).
+    static constexpr std::int64_t kMaxCells = 64;
+    static constexpr std::int32_t kFar = 1 << 24;
+    static constexpr std::int32_t kEmpty = std::numeric_limits<std::int32_t>::min();
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+    struct Range {
+        std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        bool operator==(const Range&) const = default;
+        std::int64_t cells() const {
+            return (std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1);
+        }
+    };
+    struct Proxy {
+        b2AABB fat;
+        Range range;
+        void* user = nullptr;
+        int next_free = kNull;
+        bool live = false;
+        bool apart = false;     // too large for the cells: in the list of those kept apart
+        bool buffered = false;  // made or moved since the last search
+        bool searched = false;
+    };
+    // A cell in use: four of what it lists kept in place, the rest in a chain of chunks.
+    struct Slot {
+        std::int32_t cx = kEmpty, cy = 0;
+        std::uint32_t count = 0;
+        std::uint32_t more = kNone;
+        std::uint32_t ids[4];
+    };
+    struct Chunk {
+        std::uint32_t ids[7];
+        std::uint32_t next = kNone;
+    };
+
+    std::vector<Proxy> proxies_;
+    int free_ = kNull;
+    std::vector<int> moved_;
+    std::vector<int> apart_;
+    std::vector<Slot> slots_ = std::vector<Slot>(256);
+    std::size_t used_ = 0;
+    std::vector<Chunk> chunks_;
+    std::uint32_t free_chunk_ = kNone;
+
+    Proxy& proxy(int id) { return proxies_[static_cast<std::size_t>(id)]; }
+
+    static std::int32_t cell_of(float v) {
+        float c = std::floor(v * (1 / kCell));
+        if (!(c > -kFar)) c = -kFar;  // far off, or not a number
+        if (!(c < kFar)) c = kFar;
+        return static_cast<std::int32_t>(c);
+    }
+    static Range range_of(const b2AABB& box) {
+        return {cell_of(box.lowerBound.x), cell_of(box.lowerBound.y), cell_of(box.upperBound.x),
+                cell_of(box.upperBound.y)};
+    }
+
+    std::size_t home(std::int32_t cx, std::int32_t cy) const {
+        std::uint64_t k =
+            (std::uint64_t{static_cast<std::uint32_t>(cx)} << 32) | static_cast<std::uint32_t>(cy);
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+    }
+
+    Slot* find(std::int32_t cx, std::int32_t cy) {
+        for (std::size_t i = home(cx, cy);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (s.cx == kEmpty) return nullptr;
+            if (s.cx == cx && s.cy == cy) return &s;
+        }
+    }
+
+    Slot& find_or_make(std::int32_t cx, std::int32_t cy) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        for (std::size_t i = home(cx, cy);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (s.cx == cx && s.cy == cy) return s;
+            if (s.cx == kEmpty) {
+                s = Slot{};
+                s.cx = cx;
+                s.cy = cy;
+                ++used_;
+                return s;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& s : old) {
+            if (s.cx == kEmpty) continue;
+            std::size_t i = home(s.cx, s.cy);
+            while (slots_[i].cx != kEmpty) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = s;
+        }
+    }
+
+    // An empty cell leaves the table; those after it in its run move up (linear probing).
+    void erase(Slot& s) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t hole = static_cast<std::size_t>(&s - slots_.data());
+        for (std::size_t i = (hole + 1) & mask; slots_[i].cx != kEmpty; i = (i + 1) & mask) {
+            std::size_t want = home(slots_[i].cx, slots_[i].cy);
+            // Moves up unless its home lies after the hole, within the run.
+            if (((i - want) & mask) >= ((i - hole) & mask)) {
+                slots_[hole] = slots_[i];
+                hole = i;
+            }
+        }
+        slots_[hole].cx = kEmpty;
+        --used_;
+    }
+
+    std::uint32_t& at(Slot& s, std::uint32_t i) {
+        if (i < 4) return s.ids[i];
+        i -= 4;
+        std::uint32_t c = s.more;
+        for (; i >= 7; i -= 7) c = chunks_[c].next;
+        return chunks_[c].ids[i];
+    }
+
+    std::uint32_t new_chunk() {
+        if (free_chunk_ != kNone) {
+            std::uint32_t c = free_chunk_;
+            free_chunk_ = chunks_[c].next;
+            chunks_[c].next = kNone;
+            return c;
+        }
+        chunks_.emplace_back();
+        return static_cast<std::uint32_t>(chunks_.size() - 1);
+    }
+
+    void add(Slot& s, std::uint32_t id) {
+        if (s.count >= 4 && (s.count - 4) % 7 == 0) {
+            std::uint32_t c = new_chunk();
+            std::uint32_t* link = &s.more;
+            while (*link != kNone) link = &chunks_[*link].next;
+            *link = c;
+        }
+        at(s, s.count++) = id;
+    }
+
+    void remove(Slot& s, std::uint32_t id) {
+        for (std::uint32_t i = 0; i < s.count; ++i) {
+            std::uint32_t& item = at(s, i);
+            if (item != id) continue;
+            item = at(s, s.count - 1);
+            --s.count;
+            if (s.count >= 4 && (s.count - 4) % 7 == 0) {
+                std::uint32_t* link = &s.more;
+                while (chunks_[*link].next != kNone) link = &chunks_[*link].next;
+                chunks_[*link].next = free_chunk_;
+                free_chunk_ = *link;
+                *link = kNone;
+            }
+            if (s.count == 0) erase(s);
+            return;
+        }
+    }
+
+    void enter(int id) {
+        Proxy& p = proxy(id);
+        if (p.range.cells() > kMaxCells) {
+            p.apart = true;
+            apart_.push_back(id);
+            return;
+        }
+        const Range r = p.range;
+        for (std::int32_t cy = r.y0; cy <= r.y1; ++cy)
+            for (std::int32_t cx = r.x0; cx <= r.x1; ++cx)
+                add(find_or_make(cx, cy), static_cast<std::uint32_t>(id));
+    }
+
+    void leave(int id) {
+        Proxy& p = proxy(id);
+        if (p.apart) {
+            p.apart = false;
+            std::erase(apart_, id);
+            return;
+        }
+        const Range r = p.range;
+        for (std::int32_t cy = r.y0; cy <= r.y1; ++cy)
+            for (std::int32_t cx = r.x0; cx <= r.x1; ++cx)
+                if (Slot* s = find(cx, cy)) remove(*s, static_cast<std::uint32_t>(id));
+    }
+
+    void buffer(int id) {
+        Proxy& p = proxy(id);
+        if (p.buffered) return;
+        p.buffered = true;
+        moved_.push_back(id);
+    }
+
+    // Both moved: the lower id's search tells the pair.
+    bool told_by_other(int self, int other) const {
+        return other < self && proxies_[static_cast<std::size_t>(other)].buffered;
+    }
+
+    template <class F>
+    void search(int id, F& found) {
+        const Proxy& p = proxy(id);
+        auto pair = [&](int other) {
+            if (other == id || told_by_other(id, other)) return;
+            const Proxy& q = proxy(other);
+            if (b2TestOverlap(p.fat, q.fat)) found(p.user, q.user);
+        };
+        if (p.apart) {
+            for (std::size_t i = 0; i < proxies_.size(); ++i)
+                if (proxies_[i].live && !proxies_[i].apart) pair(static_cast<int>(i));
+        } else {
+            const Range r = p.range;
+            for (std::int32_t cy = r.y0; cy <= r.y1; ++cy)
+                for (std::int32_t cx = r.x0; cx <= r.x1; ++cx) {
+                    Slot* s = find(cx, cy);
+                    if (!s) continue;
+                    for (std::uint32_t i = 0; i < s->count; ++i) {
+                        int other = static_cast<int>(at(*s, i));
+                        const Range& q = proxy(other).range;
+                        // A pair sharing several cells is told in the first of them.
+                        if (std::max(r.x0, q.x0) != cx || std::max(r.y0, q.y0) != cy) continue;
+                        pair(other);
+                    }
+                }
+        }
+        for (int other : apart_) pair(other);
+    }
+};
+
 }  // namespace
 
 // --- the world ------------------------------------------------------------------------------
@@ -285,9 +585,15 @@ struct Physics::Impl : b2ContactListener {
         // Raised by hand rather than found: kept overlapping until a step sees the real
         // overlap (then it is an ordinary pair) or it is raised as ended.
         bool held : 1 = false;
-        bool dead : 1 = false;     // one side went; freed at the next step
-        bool listed : 1 = false;   // in the list of pairs with callbacks to raise
-        bool idling : 1 = false;   // in the list of pairs that may have no reason left to be kept
+        bool dead : 1 = false;       // one side went; freed at the next step
+        bool listed : 1 = false;     // in the list of pairs with callbacks to raise
+        bool idling : 1 = false;     // in the list of pairs that may have no reason left to be kept
+        bool side_down : 1 = false;  // a side was taken out or destroyed (is no longer alive)
+        // The hooks of both sides' handler lists are known (for the object tree as it was
+        // when the delivery last began): a side without the hook of an event is passed over
+        // without reading it.
+        bool hooks_known : 1 = false;
+        std::uint8_t hooks_a = 0, hooks_b = 0;
         std::uint32_t looked = 0;  // the step (its low 32 bits) it was last looked at in
     };
     // What carries colliders: a rigid body, or the static body of a scenery object.
@@ -314,19 +620,20 @@ struct Physics::Impl : b2ContactListener {
         bool removing = false;
         bool gone = false;
         bool linked = false;  // in its object's list
-        int proxy = b2BroadPhase::e_nullProxy;
-        ShapeKey key;
-        b2Transform xf;   // the carrier's transform when the shape was last placed
-        b2AABB fat;       // the bounds with our margin
-        b2AABB tree_box;  // what the broad phase holds for it (a little wider still)
-        std::vector<PairRecord*> pairs;
-        Carrier* carrier = nullptr;
+        int proxy = CellGrid::kNull;
+        // What the other side of a callback is told.
         Collider* collider = nullptr;  // not to be read once dead
         SceneObject* object = nullptr;
+        ShapeKey key;
+        b2Transform xf;  // the carrier's transform when the shape was last placed
+        b2AABB fat;      // the bounds with our margin, as the broad phase holds them
+        std::vector<PairRecord*> pairs;
+        Carrier* carrier = nullptr;
         Impl* impl = nullptr;
         void died() {
             dead = true;
             impl->deaths = true;
+            for (PairRecord* r : pairs) r->side_down = true;
         }
         ColliderEntry* next_on_object = nullptr;
         ColliderEntry* next_on_carrier = nullptr;
@@ -335,17 +642,18 @@ struct Physics::Impl : b2ContactListener {
         std::uint64_t owner = 0;
         const SceneObject* frame = nullptr;  // the object the shape is placed relative to
         Vec3 made_scale;                     // the object's scale when the key was made
-        int delivering = 0;
         // The step (its low 32 bits) it was last listed to be shaped again for, regrouped for.
         std::uint32_t reshaped = 0;
         std::uint32_t regrouped = 0;
+        // What a delivery to this side reads, together.
         // Components of the object and of the body's object that have a physics hook.
         std::vector<Component*> handlers;
+        std::uint64_t handlers_generation = ~std::uint64_t{0};
         std::uint32_t body_part = 0;  // where the body object's components begin
+        int delivering = 0;
         // The hooks any of them has, of the object's part and of the body object's: a side
         // where none has the hook of an event is passed over without reading them.
         std::uint8_t own_hooks = 0, body_hooks = 0;
-        std::uint64_t handlers_generation = ~std::uint64_t{0};
     };
     struct BodyEntry : Carrier {
         bool dead = false;
@@ -376,7 +684,7 @@ struct Physics::Impl : b2ContactListener {
 
     Runtime& runtime;
     b2World world;
-    b2BroadPhase overlaps_phase;
+    CellGrid overlaps_phase;
     std::uint64_t next_collider_id = 1;
     std::uint64_t next_body_id = 1;
     std::uint64_t steps = 0;
@@ -580,6 +888,7 @@ struct Physics::Impl : b2ContactListener {
     void make_listed(PairRecord& r) {
         if (r.listed) return;
         r.listed = true;
+        r.hooks_known = false;
         listed_new.push_back(&r);
     }
 
@@ -604,6 +913,7 @@ struct Physics::Impl : b2ContactListener {
             r.key = key;
             r.a = &a;
             r.b = &b;
+            r.side_down = !alive(a) || !alive(b);
             a.pairs.push_back(&r);
             b.pairs.push_back(&r);
             make_idle(r);
@@ -626,7 +936,7 @@ struct Physics::Impl : b2ContactListener {
         r.looked = static_cast<std::uint32_t>(steps);
         ColliderEntry& a = *r.a;
         ColliderEntry& b = *r.b;
-        if (!b2TestOverlap(a.tree_box, b.tree_box)) {
+        if (!b2TestOverlap(a.fat, b.fat)) {
             r.candidate = false;
             r.touching = false;
             make_idle(r);
@@ -646,15 +956,14 @@ struct Physics::Impl : b2ContactListener {
             }
             if (i + 8 < n) warm(moved[i + 8]->carrier);
             ColliderEntry* e = moved[i];
-            if (e->gone || e->proxy == b2BroadPhase::e_nullProxy) continue;
+            if (e->gone || e->proxy == CellGrid::kNull) continue;
             b2AABB box = bounds(*e);
             if (e->fat.Contains(box)) continue;
             e->fat = widened(box, kMargin);
-            overlaps_phase.MoveProxy(e->proxy, e->fat, b2Vec2(0, 0));
-            e->tree_box = overlaps_phase.GetFatAABB(e->proxy);
+            overlaps_phase.move(e->proxy, e->fat);
         }
         new_candidates.clear();
-        overlaps_phase.UpdatePairs(this);
+        overlaps_phase.update_pairs([this](void* a, void* b) { AddPair(a, b); });
         // Pieces of scenery may have been put together or taken apart.
         for (ColliderEntry* e : regroup) {
             if (e->gone) continue;
@@ -759,7 +1068,7 @@ struct Physics::Impl : b2ContactListener {
         for (auto& b : bodies.all)
             if (!b->gone) make_box2d_body(*b);
         for (auto& e : colliders.all)
-            if (!e->gone && e->carrier && e->proxy != b2BroadPhase::e_nullProxy) make_fixture(*e);
+            if (!e->gone && e->carrier && e->proxy != CellGrid::kNull) make_fixture(*e);
         for (auto& b : bodies.all) {
             if (b->gone || b->dead) continue;
             b->mass_dirty = true;
@@ -805,14 +1114,13 @@ struct Physics::Impl : b2ContactListener {
             list_changed(b);
         }
         e.fat = widened(bounds(e), kMargin);
-        e.proxy = overlaps_phase.CreateProxy(e.fat, &e);
-        e.tree_box = overlaps_phase.GetFatAABB(e.proxy);
+        e.proxy = overlaps_phase.create(e.fat, &e);
         mark_moved(e);
     }
 
     void detach(ColliderEntry& e) {
-        if (e.proxy != b2BroadPhase::e_nullProxy) overlaps_phase.DestroyProxy(e.proxy);
-        e.proxy = b2BroadPhase::e_nullProxy;
+        if (e.proxy != CellGrid::kNull) overlaps_phase.destroy(e.proxy);
+        e.proxy = CellGrid::kNull;
         for (PairRecord* r : e.pairs) {
             r->candidate = false;
             r->touching = false;
@@ -845,6 +1153,7 @@ struct Physics::Impl : b2ContactListener {
         for (PairRecord* r : e.pairs) {
             r->delivered = false;
             r->held = false;
+            r->side_down = true;
         }
         e.gone = true;
         unlink(e);
@@ -1197,6 +1506,8 @@ struct Physics::Impl : b2ContactListener {
         bool overlapping;
     };
     std::vector<Found> found_spare;  // kept from step to step for its memory
+    // The object tree's generation the pairs' known hooks hold for.
+    std::uint64_t hooks_generation = 0;
     std::vector<PairKey> collisions_spare;
 
     void step(float dt) {
@@ -1218,10 +1529,14 @@ struct Physics::Impl : b2ContactListener {
         collisions.swap(touched);
         std::sort(collisions.begin(), collisions.end());
         collisions.erase(std::unique(collisions.begin(), collisions.end()), collisions.end());
+        // The pairs' known hooks hold until the object tree changes.
+        const bool tree_changed = runtime.hierarchy_generation() != hooks_generation;
+        hooks_generation = runtime.hierarchy_generation();
         std::size_t kept = 0;
         for (std::size_t i = 0; i < listed.size(); ++i) {
             if (i + 32 < listed.size()) warm(listed[i + 32]);
             PairRecord* r = listed[i];
+            if (tree_changed) r->hooks_known = false;
             bool now = r->candidate && r->touching;
             if (r->delivered)
                 found.push_back({r, now || r->held ? Event::Stay : Event::Exit, now});
@@ -1234,20 +1549,64 @@ struct Physics::Impl : b2ContactListener {
         }
         listed.resize(kept);
         for (const PairKey& k : collisions) deliver_collision(k);
+        // Each hop of the chain pair -> sides -> handler list -> handler is asked for a few
+        // rounds before the next one reads it.
+        constexpr std::size_t kPair = 40, kSides = 24, kList = 14, kHandler = 8;
         for (std::size_t i = 0; i < found.size(); ++i) {
-            if (i + 16 < found.size()) warm(found[i + 16].record);
-            if (i + 8 < found.size()) {
-                const PairRecord& ahead = *found[i + 8].record;
-                warm(ahead.a);
-                warm(&ahead.a->handlers);
-                warm(ahead.b);
-                warm(&ahead.b->handlers);
+            if (i + kPair < found.size()) warm(found[i + kPair].record);
+            if (i + kSides < found.size()) {
+                const PairRecord& ahead = *found[i + kSides].record;
+                constexpr unsigned stay = ComponentType::kTriggerStay;
+                if (found[i + kSides].event != Event::Stay || !ahead.hooks_known) {
+                    warm(ahead.a);
+                    warm(&ahead.a->handlers);
+                    warm(ahead.b);
+                    warm(&ahead.b->handlers);
+                } else {
+                    // Only what a stay reads: the handlers' side and who the other is.
+                    auto side = [](const ColliderEntry& self, const ColliderEntry& other) {
+                        warm(&self.handlers);
+                        warm(&self.body_hooks);
+                        warm(&other.collider);
+                        warm(&other.object);
+                    };
+                    if (ahead.hooks_a & stay) side(*ahead.a, *ahead.b);
+                    if (ahead.hooks_b & stay) side(*ahead.b, *ahead.a);
+                }
+            }
+            if (i + kList < found.size())
+                stay_handlers(found[i + kList],
+                              [](const ColliderEntry& e) { warm(e.handlers.data()); });
+            if (i + kHandler < found.size())
+                stay_handlers(found[i + kHandler], [](const ColliderEntry& e) {
+                    if (e.handlers.empty()) return;
+                    // Its first 64 bytes, wherever the lines fall: type, object and flags.
+                    const char* handler = reinterpret_cast<const char*>(e.handlers.front());
+                    warm(handler);
+                    warm(handler + 63);
+                });
+            // Last the objects a stay handler looks at: its own (is it active) and the other.
+            if (i + 2 < found.size()) {
+                const PairRecord& ahead = *found[i + 2].record;
+                stay_handlers(found[i + 2], [&ahead](const ColliderEntry& e) {
+                    if (!e.handlers.empty()) warm(&e.handlers.front()->object());
+                    warm(&e == ahead.a ? ahead.b->object : ahead.a->object);
+                });
             }
             const Found& f = found[i];
             deliver_found(*f.record, f.event, f.overlapping);
         }
         found_spare.swap(found);
         collisions_spare.swap(collisions);
+    }
+
+    // The sides a stay is known to go to.
+    template <class F>
+    static void stay_handlers(const Found& f, F&& fn) {
+        const PairRecord& r = *f.record;
+        if (f.event != Event::Stay || !r.hooks_known) return;
+        if (r.hooks_a & ComponentType::kTriggerStay) fn(*r.a);
+        if (r.hooks_b & ComponentType::kTriggerStay) fn(*r.b);
     }
 
     void deliver_collision(const PairKey& k) {
@@ -1261,7 +1620,7 @@ struct Physics::Impl : b2ContactListener {
     // The pair's state changes as each event goes out, so a collider that vanishes during a
     // callback gets its exit from remove_collider exactly once and nothing after it.
     void deliver_found(PairRecord& r, Event ev, bool overlapping) {
-        if (r.dead || !alive(*r.a) || !alive(*r.b)) return;
+        if (r.dead || r.side_down) return;
         switch (ev) {
             case Event::Enter:
                 r.delivered = true;
@@ -1283,9 +1642,13 @@ struct Physics::Impl : b2ContactListener {
         bool needs_pair = ev == Event::Enter || ev == Event::Stay;
         PairRecord* rp = &r;
         auto still = [rp, needs_pair] {
-            if (rp->dead || !alive(*rp->a) || !alive(*rp->b)) return false;
+            if (rp->dead || rp->side_down) return false;
             return !needs_pair || rp->delivered;
         };
+        if (ev == Event::Stay) {
+            deliver_stay(r, still);
+            return;
+        }
         if (ev != Event::Enter) {
             deliver_entries(*r.a, *r.b, ev, still);
             return;
@@ -1293,6 +1656,32 @@ struct Physics::Impl : b2ContactListener {
         entering.push_back({&r, 0});
         deliver_entries(*r.a, *r.b, ev, still, &entering.back().side);
         entering.pop_back();
+    }
+
+    // Stays go out every step for every overlapping pair, mostly to one side only (a zone
+    // told of what is in it): once the pair knows its sides' hooks, a side without a stay
+    // handler is not read at all.
+    template <class Still>
+    void deliver_stay(PairRecord& r, const Still& still) {
+        constexpr unsigned hook = ComponentType::kTriggerStay;
+        auto known = [&] {
+            return r.hooks_known && runtime.hierarchy_generation() == hooks_generation;
+        };
+        if (!known() || (r.hooks_a & hook)) deliver_side(*r.a, *r.b, Event::Stay, still);
+        if (!known() || (r.hooks_b & hook)) deliver_side(*r.b, *r.a, Event::Stay, still);
+        if (!r.hooks_known) learn_hooks(r);
+    }
+
+    // What the sides' handler lists hold, once both are made for the object tree as it is.
+    void learn_hooks(PairRecord& r) const {
+        const std::uint64_t generation = runtime.hierarchy_generation();
+        if (generation != hooks_generation || r.dead || r.side_down) return;
+        const ColliderEntry& a = *r.a;
+        const ColliderEntry& b = *r.b;
+        if (a.handlers_generation != generation || b.handlers_generation != generation) return;
+        r.hooks_a = a.own_hooks | a.body_hooks;
+        r.hooks_b = b.own_hooks | b.body_hooks;
+        r.hooks_known = true;
     }
 
     // An entry cut short by a removal ends only for the sides it already reached.

@@ -937,3 +937,86 @@ TEST_F(PhysicsTest, SolidsPlacedBeforeAnyDynamicBodyStopTheFirstOne) {
     }
 }
 }  // namespace
+
+// The overlap search keeps colliders in square cells of a grid, a very large one apart from
+// them: a pair is found once however many cells both reach into, wherever in the world it is,
+// and whether one side or both moved out of their margins in the same step.
+TEST_F(PhysicsTest, MoverCrossingZoneAnywhereIsToldOnce) {
+    struct Case {
+        const char* name;
+        Vec3 zone_at;
+        float zone_size, mover_size;
+        float step;               // how far the mover goes each step
+        bool zone_comes = false;  // the zone moves towards the mover as well
+    };
+    const std::vector<Case> cases = {
+        {"small zone, small steps", {3, 0, 3}, 2, 1, 0.3f},
+        {"zone over many cells below zero", {-16, 0, -16}, 20, 1, 0.7f},
+        {"both on cell borders", {-8, 0, 8}, 16, 8, 1.1f},
+        {"far from the origin", {-9500, 0, 9500}, 4, 1, 0.45f},
+        {"zone too large for the cells", {40, 0, -40}, 600, 1, 7.3f},
+        {"mover too large for the cells", {0, 0, 0}, 3, 600, 7.3f},
+        {"both too large", {0, 0, 0}, 700, 600, 9.1f},
+        {"zone moving too", {20, 0, 20}, 2, 1, 0.7f, true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        SceneObject& zone = make("Zone", tc.zone_at, {tc.zone_size, 1, tc.zone_size}, true,
+                                 tc.zone_comes ? Body::Kinematic : Body::None);
+        // Touching while the centres are closer than this (the boxes' skins aside).
+        const float reach = (tc.zone_size + tc.mover_size) / 2;
+        float x = tc.zone_at.x - reach - 3.3f * tc.step;
+        float zone_x = tc.zone_at.x;
+        SceneObject& mover = make("Mover", {x, 0, tc.zone_at.z + 0.25f},
+                                  {tc.mover_size, 1, tc.mover_size}, false, Body::Kinematic);
+        int touching = 0;
+        bool was_touching = false;
+        int runs = 0;
+        for (int k = 0; k < 400 && x < zone_x + reach + 3 * tc.step; ++k) {
+            x += tc.step;
+            if (tc.zone_comes) {
+                zone_x -= tc.step / 2;
+                zone.set_local_position({zone_x, 0, tc.zone_at.z});
+            }
+            mover.set_local_position({x, 0, tc.zone_at.z + 0.25f});
+            float gap = std::fabs(x - zone_x) - reach;
+            ASSERT_GT(std::fabs(gap), 0.05f) << "a step too near the edge to tell";
+            bool now = gap < 0;
+            touching += now;
+            runs += now && !was_touching;
+            was_touching = now;
+            frames(1);
+        }
+        frames(1);
+        ASSERT_EQ(runs, 1);
+        std::string expected = "enter stay*" + std::to_string(touching - 1) + " exit";
+        EXPECT_EQ(probe(zone).trace(), expected);
+        EXPECT_EQ(probe(mover).trace(), expected);
+        rt.destroy(&zone);
+        rt.destroy(&mover);
+        frames(1);
+    }
+}
+
+// A pair keeps which of its sides have a stay handler until the object tree changes: a
+// handler added to a side that had none while the two overlap gets the next stays, on the
+// collider's own object as on its body's.
+TEST_F(PhysicsTest, HandlerAddedDuringOverlapGetsTheStays) {
+    for (bool on_body : {false, true}) {
+        SCOPED_TRACE(on_body ? "added to the body's object" : "added to the collider's object");
+        SceneObject& zone = make("Zone", {0, 0, 0}, {4, 1, 4}, true);
+        SceneObject& car = rt.create_object("Car");
+        car.set_tag("Car");
+        car.add<Rigidbody>().set_kinematic(true);
+        SceneObject& hull = rt.create_object("Hull", &car);
+        hull.add<BoxCollider>();
+        frames(3);
+        PhysicsProbe& late = (on_body ? car : hull).add<PhysicsProbe>();
+        frames(3);
+        EXPECT_EQ(probe(zone).trace(), "enter stay*5");
+        EXPECT_EQ(late.trace(), "stay*3");
+        rt.destroy(&zone);
+        rt.destroy(&car);
+        frames(1);
+    }
+}
