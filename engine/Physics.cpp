@@ -257,7 +257,6 @@ class CellGrid {
         p = Proxy{};
         p.fat = fat;
         p.user = user;
-        p.range = range_of(fat);
         p.live = true;
         enter(id);
         buffer(id);
@@ -275,12 +274,11 @@ class CellGrid {
     }
 
     void move(int id, const b2AABB& fat) {
-        Proxy& p = proxy(id);
-        p.fat = fat;
-        Range r = range_of(fat);
-        if (!(r == p.range)) {
+        if (range_of(fat) == range_of(proxy(id).fat)) {
+            proxy(id).fat = fat;
+        } else {
             leave(id);
-            proxy(id).range = r;
+            proxy(id).fat = fat;
             enter(id);
         }
         buffer(id);
@@ -319,9 +317,9 @@ class CellGrid {
             return (std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1);
         }
     };
+    // The cells it is in follow from its box.
     struct Proxy {
         b2AABB fat;
-        Range range;
         void* user = nullptr;
         int next_free = kNull;
         bool live = false;
@@ -378,7 +376,7 @@ class CellGrid {
     }
 
     Slot& find_or_make(std::int32_t cx, std::int32_t cy) {
-        if ((used_ + 1) * 2 > slots_.size()) grow();
+        if ((used_ + 1) * 10 > slots_.size() * 7) grow();
         for (std::size_t i = home(cx, cy);; i = (i + 1) & (slots_.size() - 1)) {
             Slot& s = slots_[i];
             if (s.cx == cx && s.cy == cy) return s;
@@ -468,12 +466,12 @@ class CellGrid {
 
     void enter(int id) {
         Proxy& p = proxy(id);
-        if (p.range.cells() > kMaxCells) {
+        const Range r = range_of(p.fat);
+        if (r.cells() > kMaxCells) {
             p.apart = true;
             apart_.push_back(id);
             return;
         }
-        const Range r = p.range;
         for (std::int32_t cy = r.y0; cy <= r.y1; ++cy)
             for (std::int32_t cx = r.x0; cx <= r.x1; ++cx)
                 add(find_or_make(cx, cy), static_cast<std::uint32_t>(id));
@@ -486,7 +484,7 @@ class CellGrid {
             std::erase(apart_, id);
             return;
         }
-        const Range r = p.range;
+        const Range r = range_of(p.fat);
         for (std::int32_t cy = r.y0; cy <= r.y1; ++cy)
             for (std::int32_t cx = r.x0; cx <= r.x1; ++cx)
                 if (Slot* s = find(cx, cy)) remove(*s, static_cast<std::uint32_t>(id));
@@ -508,29 +506,32 @@ class CellGrid {
     void search(int id, F& found) {
         const Proxy& p = proxy(id);
         auto pair = [&](int other) {
-            if (other == id || told_by_other(id, other)) return;
-            const Proxy& q = proxy(other);
-            if (b2TestOverlap(p.fat, q.fat)) found(p.user, q.user);
+            if (other != id && !told_by_other(id, other)) found(p.user, proxy(other).user);
         };
         if (p.apart) {
             for (std::size_t i = 0; i < proxies_.size(); ++i)
-                if (proxies_[i].live && !proxies_[i].apart) pair(static_cast<int>(i));
+                if (proxies_[i].live && !proxies_[i].apart && b2TestOverlap(p.fat, proxies_[i].fat))
+                    pair(static_cast<int>(i));
         } else {
-            const Range r = p.range;
+            const Range r = range_of(p.fat);
             for (std::int32_t cy = r.y0; cy <= r.y1; ++cy)
                 for (std::int32_t cx = r.x0; cx <= r.x1; ++cx) {
                     Slot* s = find(cx, cy);
                     if (!s) continue;
                     for (std::uint32_t i = 0; i < s->count; ++i) {
                         int other = static_cast<int>(at(*s, i));
-                        const Range& q = proxy(other).range;
+                        const b2AABB& q = proxy(other).fat;
+                        if (!b2TestOverlap(p.fat, q)) continue;
                         // A pair sharing several cells is told in the first of them.
-                        if (std::max(r.x0, q.x0) != cx || std::max(r.y0, q.y0) != cy) continue;
+                        if (std::max(r.x0, cell_of(q.lowerBound.x)) != cx ||
+                            std::max(r.y0, cell_of(q.lowerBound.y)) != cy)
+                            continue;
                         pair(other);
                     }
                 }
         }
-        for (int other : apart_) pair(other);
+        for (int other : apart_)
+            if (b2TestOverlap(p.fat, proxy(other).fat)) pair(other);
     }
 };
 
