@@ -1,6 +1,7 @@
 #include "sdk/PopulationWalkers.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Runtime.hpp"
 
@@ -15,38 +16,44 @@ bool WalkPath::is_crossing(int from, int to) const {
     return std::find(crossings.begin(), crossings.end(), first) != crossings.end();
 }
 
-void WalkPath::refresh_places(std::int64_t frame) {
+void WalkPath::refresh_places() {
+    std::int64_t frame = clock().frame;
     if (frame == places_frame_ && frame >= 0) return;
     places_frame_ = frame;
     // They step one after the other next: what they read of themselves, of their objects and
-    // of the path is here by then.
+    // of the path is here by then, and so are the sides of those waiting at a curb, which
+    // they ask whether they may go. Nothing here reads a walker.
     sdk::fetch_ahead(points.data(), points.size() * sizeof(engine::Vec3));
-    sdk::fetch_ahead(targets_.data(), targets_.size() * sizeof(engine::Vec3));
-    for (const PedestrianWalker* w : walkers_) sdk::fetch_ahead(w, sizeof(PedestrianWalker));
-    for (const PedestrianWalker* w : walkers_)
-        sdk::fetch_ahead(&w->object(), sizeof(engine::SceneObject));
-    if (loop != targets_loop_ || points != targets_points_) work_out_targets();
-    for (std::size_t i = 0; i < walkers_.size(); ++i)
-        places_[i].position = walkers_[i]->object().position();
-    // And the sides of those waiting at a curb, which they ask whether they may go.
-    for (const PedestrianWalker* w : walkers_)
-        if (w->waitingAtCurb && w->curb_side_) sdk::fetch_ahead(w->curb_side_, 64);
+    sdk::fetch_ahead(targets_.data(), targets_.size() * sizeof(Target));
+    for (const Place& p : places_) {
+        sdk::fetch_ahead(p.walker, sizeof(PedestrianWalker));
+        sdk::fetch_ahead(p.object, sizeof(engine::SceneObject));
+        if (p.waiting) sdk::fetch_ahead(p.curb, 64);
+    }
+    if (!targets_current()) work_out_targets();
+    for (Place& p : places_) p.position = p.object->position();
+}
+
+bool WalkPath::targets_current() const {
+    if (loop != targets_loop_ || targets_.size() != points.size()) return false;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!(points[i] == targets_[i].point)) return false;
+    return true;
 }
 
 void WalkPath::work_out_targets() {
-    targets_points_ = points;
     targets_loop_ = loop;
-    targets_.resize(2 * points.size());
+    targets_.resize(points.size());
     for (int i = 0; i < size(); ++i) {
-        targets_[2 * i] = PedestrianWalker::target_point(*this, i, -1);
-        targets_[2 * i + 1] = PedestrianWalker::target_point(*this, i, 1);
+        targets_[i] = {points[i], PedestrianWalker::target_point(*this, i, -1),
+                       PedestrianWalker::target_point(*this, i, 1)};
     }
 }
 
 engine::Vec3 WalkPath::target(int point, int direction) const {
     // Points added or taken away later in the frame than they were worked out.
-    if ((direction == 1 || direction == -1) && targets_.size() == 2 * points.size())
-        return targets_[2 * point + (direction > 0)];
+    if ((direction == 1 || direction == -1) && targets_.size() == points.size())
+        return direction > 0 ? targets_[point].forward : targets_[point].back;
     return PedestrianWalker::target_point(*this, point, direction);
 }
 
@@ -56,14 +63,26 @@ sdk::Population& WalkPath::population() {
     return *population_;
 }
 
+const engine::Time& WalkPath::clock() {
+    if (!clock_) clock_ = &time();
+    return *clock_;
+}
+
 void WalkPath::on_destroy() {
-    for (PedestrianWalker* w : walkers_) {
+    for (std::size_t i = 0; i < walkers_.size(); ++i) {
+        PedestrianWalker* w = walkers_[i];
+        w->heading_ = places_[i].heading;
         w->joined_ = nullptr;
         w->place_ = -1;
     }
     walkers_.clear();
     places_.clear();
 }
+
+// A path that goes without its end step (it never came to life: its object was never active)
+// still takes itself off its walkers. Walkers on it are alive: each leaves the path in its
+// own disable and end steps.
+WalkPath::~WalkPath() { on_destroy(); }
 
 void WalkPath::describe(engine::Schema<WalkPath>& s) {
     s.field("points", &WalkPath::points)
@@ -77,8 +96,7 @@ CURBSIDE_COMPONENT(WalkPath)
 
 engine::Animator* PedestrianWalker::animator() { return object().get<engine::Animator>(); }
 
-void PedestrianWalker::set_state(std::string_view state) {
-    if (state == animState) return;
+void PedestrianWalker::change_state(std::string_view state) {
     // A copy first: the state given may be one of the two being overwritten.
     std::string next(state);
     lastState = std::move(animState);
@@ -87,7 +105,7 @@ void PedestrianWalker::set_state(std::string_view state) {
 }
 
 void PedestrianWalker::on_start() {
-    WalkPath* path = walkPath.get();
+    WalkPath* path = this->path();
     if (!path || path->size() == 0) return;
     pointIndex = std::clamp(pointIndex, 0, path->size() - 1);
     if (direction != 1 && direction != -1) direction = 1;
@@ -103,10 +121,15 @@ void PedestrianWalker::on_disable() {
 
 void PedestrianWalker::on_destroy() { join(nullptr); }
 
+engine::Vec3 PedestrianWalker::heading() const {
+    return joined_ ? joined_->places_[place_].heading : heading_;
+}
+
 void PedestrianWalker::join(WalkPath* path) {
     WalkPath* current = joined_;
     if (current == path) return;
     if (current) {
+        heading_ = current->places_[place_].heading;
         // In order: the walkers after it move up one place.
         current->walkers_.erase(current->walkers_.begin() + place_);
         current->places_.erase(current->places_.begin() + place_);
@@ -118,7 +141,8 @@ void PedestrianWalker::join(WalkPath* path) {
     if (!path) return;
     place_ = static_cast<int>(path->walkers_.size());
     path->walkers_.push_back(this);
-    path->places_.push_back({object().position(), heading_});
+    path->places_.push_back(
+        {object().position(), heading_, this, &object(), nullptr, {}, false, 0});
 }
 
 void PedestrianWalker::move_to(WalkPath& path, engine::Vec3 position) {
@@ -145,18 +169,21 @@ engine::Vec3 PedestrianWalker::target_point(const WalkPath& path, int point, int
 
 bool PedestrianWalker::someone_close_ahead(const WalkPath& path, engine::Vec3 here,
                                            engine::Vec3 heading) const {
+    // Anyone less than kSpacing ahead and kKeepRight aside is nearer than this along both
+    // ground axes: the others are passed over on two subtractions.
+    constexpr float kNear = kSpacing + kKeepRight;
     const auto& places = path.places_;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        if (static_cast<int>(i) == place_) continue;
         const WalkPath::Place& other = places[i];
-        if (engine::dot(other.heading, heading) <= 0) continue;  // coming the other way
         engine::Vec3 rel = other.position - here;
+        if (std::abs(rel.x) > kNear || std::abs(rel.z) > kNear) continue;
+        if (static_cast<int>(i) == place_) continue;
+        if (engine::dot(other.heading, heading) <= 0) continue;  // coming the other way
         rel.y = 0;
         float ahead = engine::dot(rel, heading);
         if (ahead <= 0 || ahead >= kSpacing) continue;
         // Whether it walks at all last: most walkers on the path are nowhere near.
-        if ((rel - heading * ahead).length() < kKeepRight &&
-            path.walkers_[i]->is_active_and_enabled())
+        if ((rel - heading * ahead).length() < kKeepRight && other.walker->is_active_and_enabled())
             return true;
     }
     return false;
@@ -166,14 +193,16 @@ bool PedestrianWalker::at_curb_may_go(WalkPath& path) {
     auto& population = path.population();
     engine::Vec3 here = object().position();
     std::uint64_t version = population.sides_version();
-    if (version != curb_sides_version_ || !(here == curb_at_)) {
-        curb_side_ = population.nearest_side(here, kSideRange);
-        curb_at_ = here;
-        curb_sides_version_ = version;
+    WalkPath::Place& place = path.places_[place_];
+    if (version != place.curb_version || !(here == place.curb_at)) {
+        place.curb = population.nearest_side(here, kSideRange);
+        place.curb_at = here;
+        place.curb_version = version;
     }
-    sdk::CrossingSide* side = curb_side_;
-    if (side && !side->people_allowed()) {
-        if (animState != sdk::kIdle) ++population.curb_waits;
+    sdk::CrossingSide* side = place.curb;
+    place.waiting = side && !side->people_allowed();
+    if (place.waiting) {
+        if (animState != std::string_view(sdk::kIdle)) ++population.curb_waits;
         return false;
     }
     ++population.crossings;
@@ -181,8 +210,7 @@ bool PedestrianWalker::at_curb_may_go(WalkPath& path) {
     return true;
 }
 
-void PedestrianWalker::advance_target() {
-    WalkPath& path = *walkPath.get();
+void PedestrianWalker::advance_target(const WalkPath& path) {
     int n = path.size();
     int from = pointIndex;
     int next = from + direction;
@@ -197,14 +225,14 @@ void PedestrianWalker::advance_target() {
 }
 
 void PedestrianWalker::on_frame() {
-    WalkPath* path = walkPath.get();
+    WalkPath* path = this->path();
     if (!path || path->size() < 2) {
         currentSpeed = 0;
         set_state(sdk::kIdle);
         return;
     }
     pointIndex = std::clamp(pointIndex, 0, path->size() - 1);
-    path->refresh_places(time().frame);
+    path->refresh_places();
     if (joined_ != path) join(path);
     if (waitingAtCurb) {
         if (!at_curb_may_go(*path)) {
@@ -221,11 +249,8 @@ void PedestrianWalker::on_frame() {
     target.y = here.y;
     engine::Vec3 to = target - here;
     float d = to.length();
-    if (d > 1e-4f) {
-        heading_ = to * (1 / d);
-        place.heading = heading_;
-    }
-    if (someone_close_ahead(*path, here, heading_)) {
+    if (d > 1e-4f) place.heading = to * (1 / d);
+    if (someone_close_ahead(*path, here, place.heading)) {
         currentSpeed = 0;
         set_state(sdk::kIdle);
         return;
@@ -233,10 +258,10 @@ void PedestrianWalker::on_frame() {
     bool running = insideJunction && redLight;
     currentSpeed = running ? runSpeed : moveSpeed;
     set_state(running ? sdk::kRun : sdk::kWalk);
-    float step = currentSpeed * time().delta;
+    float step = currentSpeed * path->clock().delta;
     if (step >= d) {
         move_to(*path, target);
-        advance_target();
+        advance_target(*path);
     } else {
         move_to(*path, here + to * (step / d));
     }

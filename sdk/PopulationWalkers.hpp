@@ -29,6 +29,11 @@ class WalkPath : public engine::Component {
     bool loop = false;  // false: walkers turn back at the ends
     std::vector<engine::Ref<SpawnPoint>> spawnPoints;
 
+    WalkPath() = default;
+    WalkPath(const WalkPath&) = delete;
+    WalkPath& operator=(const WalkPath&) = delete;
+    ~WalkPath() override;
+
     bool is_crossing(int from, int to) const;
     int size() const { return static_cast<int>(points.size()); }
     static void describe(engine::Schema<WalkPath>& s);
@@ -40,35 +45,55 @@ class WalkPath : public engine::Component {
 
   private:
     friend class PedestrianWalker;
-    // Where each walker on the path stands and which way it walks, beside walkers_ (same
-    // order), so that a walker looking for the one ahead reads this small list instead of
-    // every other walker and its object. The positions are read again from the walkers'
-    // objects once a frame, when the first of them steps (something else may have moved
-    // one since); a walker writes its own entry whenever it moves or turns.
+    // One entry per walker on the path, beside walkers_ (same order): where it stands and
+    // which way it walks, so that a walker looking for the one ahead reads this one small
+    // array instead of every other walker and its object; and what the path asks the memory
+    // for ahead of its walkers' steps, so that it need not read the walkers for that. A walker
+    // writes its own entry whenever it moves, turns or starts to wait at a curb. The positions
+    // are read again from the objects once a frame, when the first of the walkers steps
+    // (something else may have moved one since).
     struct Place {
         engine::Vec3 position;
-        engine::Vec3 heading;
+        engine::Vec3 heading;  // the walker's (see PedestrianWalker::heading)
+        PedestrianWalker* walker;
+        engine::SceneObject* object;
+        // The side that governed the crossing when last looked for from curb_at (nothing
+        // before curb_version is set): a walker waits at the curb in one place, and the sides
+        // only change with the population's side version.
+        sdk::CrossingSide* curb = nullptr;
+        engine::Vec3 curb_at;
+        bool waiting = false;  // it waits at that curb: its side is asked for ahead
+        std::uint64_t curb_version = 0;
+    };
+    // The targets of one point (see PedestrianWalker::target_point), beside the point they
+    // were worked out from.
+    struct Target {
+        engine::Vec3 point;
+        engine::Vec3 back;     // walking back towards the point
+        engine::Vec3 forward;  // walking forward towards it
     };
     // Once a frame, before the first of its walkers steps: asks the memory for what its
     // walkers read in their steps, reads their positions and, when the points changed, works
     // out the targets again.
-    void refresh_places(std::int64_t frame);
-    // Where a walker walking towards the point in that direction aims (see
-    // PedestrianWalker::target_point). The targets only change with the points: they are
-    // worked out for every point and both directions once, not by every walker every frame.
+    void refresh_places();
+    // Where a walker walking towards the point in that direction aims. The targets only
+    // change with the points: they are worked out for every point and both directions once,
+    // not by every walker every frame.
     engine::Vec3 target(int point, int direction) const;
+    bool targets_current() const;
     void work_out_targets();
     sdk::Population& population();
+    // The runtime's clock: the path's walkers read it through the path rather than each
+    // through its own object.
+    const engine::Time& clock();
 
-    std::vector<PedestrianWalker*> walkers_;
     std::vector<Place> places_;
-    std::int64_t places_frame_ = -1;
-    // targets_[2 * i] walking back towards point i, targets_[2 * i + 1] walking forward;
-    // worked out from targets_points_ (and targets_loop_).
-    std::vector<engine::Vec3> targets_;
-    std::vector<engine::Vec3> targets_points_;
+    std::vector<Target> targets_;  // worked out from the points as they were then, and loop
     bool targets_loop_ = false;
+    std::int64_t places_frame_ = -1;
+    const engine::Time* clock_ = nullptr;
     sdk::Population* population_ = nullptr;
+    std::vector<PedestrianWalker*> walkers_;
 };
 
 // A walker following a walk path. It stands idle before a crossing while the nearest
@@ -95,19 +120,19 @@ class PedestrianWalker : public engine::Component {
 
   private:
     friend class WalkPath;
-    // The path it is listed on (its walkers_ and places_), and its index there. The path
-    // takes itself off its walkers when it goes.
-    WalkPath* joined_ = nullptr;
+    // Its index in the places of the path it is listed on (its walkers_ and places_), and
+    // that path. The path takes itself off its walkers when it goes.
     int place_ = -1;
-    engine::Vec3 heading_;
-    // The side that governed the crossing when last looked for from here: a walker waits at
-    // the curb in one place, and the sides only change with the population's side version.
-    engine::Vec3 curb_at_;
-    sdk::CrossingSide* curb_side_ = nullptr;
-    std::uint64_t curb_sides_version_ = 0;
+    WalkPath* joined_ = nullptr;
 
   public:
     std::string animState = sdk::kIdle;
+
+  private:
+    // Its heading while it is on no path (on a path its place holds it).
+    engine::Vec3 heading_;
+
+  public:
     int pathIndex = 0;  // index of the spawn point (in walkPath.spawnPoints) it belongs to
     std::string lastState = sdk::kIdle;  // the state before the latest change
 
@@ -117,18 +142,23 @@ class PedestrianWalker : public engine::Component {
     static constexpr float kSpacing = 1.2f;
 
     // The direction it walks in, in the ground plane; zero before it has moved.
-    engine::Vec3 heading() const { return heading_; }
+    engine::Vec3 heading() const;
 
     void on_start() override;
     void on_frame() override;
     void on_disable() override;
     void on_destroy() override;
-    void set_state(std::string_view state);
+    // Plays the state when it differs from animState. Inline: the frame step calls it with
+    // one of the constant states, and the comparison then needs no call.
+    void set_state(std::string_view state) {
+        if (state != animState) change_state(state);
+    }
     static void describe(engine::Schema<PedestrianWalker>& s);
 
   private:
+    void change_state(std::string_view state);
     bool at_curb_may_go(WalkPath& path);
-    void advance_target();
+    void advance_target(const WalkPath& path);
     engine::Animator* animator();
     // The path point it walks towards, moved kKeepRight to the right of the segment to it.
     engine::Vec3 target_point(const WalkPath& path) const {
@@ -137,6 +167,12 @@ class PedestrianWalker : public engine::Component {
     static engine::Vec3 target_point(const WalkPath& path, int point, int direction);
     // Whether a walker going its way stands less than kSpacing ahead of it on its path.
     bool someone_close_ahead(const WalkPath& path, engine::Vec3 here, engine::Vec3 heading) const;
+    // The path its walkPath names, read without asking whether it still lives while it is the
+    // one it is listed on (a path takes itself off its walkers when it goes).
+    WalkPath* path() const {
+        WalkPath* listed = walkPath.unchecked();
+        return listed && listed == joined_ ? listed : walkPath.get();
+    }
     void join(WalkPath* path);
     // Moves its object and its entry in the path's places.
     void move_to(WalkPath& path, engine::Vec3 position);

@@ -1384,10 +1384,12 @@ class Walkers : public ::testing::Test {
                                {"direction", direction},
                                {"moveSpeed", 1.4}}})}};
     }
-    void load(json path, json walkers) {
-        json objects =
-            json::array({side_obj("Side", json::array(), json::array()),
-                         {{"name", "Path"}, {"components", json::array({std::move(path)})}}});
+    void load(json path, json walkers, bool path_active = true) {
+        json objects = json::array(
+            {side_obj("Side", json::array(), json::array()),
+             {{"name", "Path"},
+              {"active", path_active},
+              {"components", json::array({std::move(path)})}}});
         for (auto& o : walkers) objects.push_back(std::move(o));
         w.load(std::move(objects));
     }
@@ -1479,20 +1481,31 @@ TEST_F(Walkers, WalkTowardsThePointsWhereTheyAreNow) {
 }
 
 // Walkers whose path goes first, and then themselves, leave nothing behind that reads the
-// gone path (the sanitizer build catches a read of freed memory here).
-TEST_F(Walkers, OutliveTheirPath) {
+// gone path (the sanitizer build catches a read of freed memory here), and keep the heading
+// they had. A path on an object that was never active goes without its end step.
+class PathGoesFirst : public Walkers, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PathGoesFirst, ItsWalkersOutliveIt) {
     load({{"type", "WalkPath"}, {"points", {{-20, 0, 0}, {20, 0, 0}}}},
-         json::array({walker("First", {-10, 0, 0}, 1, 1), walker("Second", {-15, 0, 0}, 1, 1)}));
+         json::array({walker("First", {-10, 0, 0}, 1, 1), walker("Second", {-15, 0, 0}, 1, 1)}),
+         GetParam());
     for (int i = 0; i < 5; ++i) w.rt.run_frame(kDt);
+    auto* first = w.get<PedestrianWalker>("First");
+    ASSERT_GT(first->currentSpeed, 0);
+    engine::Vec3 heading = first->heading();
     w.rt.destroy(w.rt.find("Path"));
     w.rt.run_frame(kDt);  // gone at the end of this frame
     w.rt.run_frame(kDt);
-    EXPECT_EQ(w.get<PedestrianWalker>("First")->currentSpeed, 0);
-    w.get<PedestrianWalker>("First")->set_enabled(false);
+    EXPECT_EQ(first->currentSpeed, 0);
+    EXPECT_EQ(first->heading(), heading);
+    first->set_enabled(false);
     w.rt.destroy(w.rt.find("Second"));
     w.rt.run_frame(kDt);
     EXPECT_EQ(w.rt.find("Second"), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(PathActive, PathGoesFirst, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Active" : "NeverActive"; });
 
 TEST_F(Walkers, TwoGoingOppositeWaysPassSideBySide) {
     load({{"type", "WalkPath"}, {"points", {{-20, 0, 0}, {20, 0, 0}}}},
