@@ -84,9 +84,25 @@ void base_size(const SceneObject& o, float& w, float& h) {
     }
 }
 
+// A backdrop ("anchor": "backdrop") covers the whole window wherever its parent sits, and
+// makes its parent a dialog: one that is in front of everything while the backdrop shows.
+bool is_backdrop(const SceneObject& o) {
+    const Layout* l = layout_of(o);
+    return l && l->anchor == "backdrop";
+}
+
+bool shows_backdrop(const SceneObject& o) {
+    for (const auto& ch : o.children())
+        if (ch->active_self() && is_backdrop(*ch)) return true;
+    return false;
+}
+
 struct Placer {
     std::vector<UiNode>& out;
     SceneObject* canvas = nullptr;
+    UiRect window;
+    // The nodes of the dialogs shown, [first, last), in the order they were placed.
+    std::vector<std::pair<size_t, size_t>>* dialogs = nullptr;
 
     std::vector<SceneObject*> ordered(const SceneObject& o) {
         std::vector<SceneObject*> kids;
@@ -187,9 +203,11 @@ struct Placer {
         UiNode n;
         n.object = &o;
         n.canvas = canvas;
+        if (is_backdrop(o)) r = window;
         n.rect = r;
         n.widget = is_widget(o);
         n.visible = o.active_in_hierarchy();
+        const size_t first = out.size();
         out.push_back(n);
         std::map<SceneObject*, UiRect> placed;
         std::vector<SceneObject*> flowing;
@@ -217,15 +235,47 @@ struct Placer {
         const Layout* own = layout_of(o);
         flow(flowing, r, own && own->flow == "row", placed);
         for (auto* ch : kids) place(*ch, placed[ch]);
+        if (dialogs && n.visible && shows_backdrop(o)) dialogs->emplace_back(first, out.size());
     }
 };
 
-void find_canvases(SceneObject& o, UiRect canvas, std::vector<UiNode>& out) {
+// A dialog shown is in front of everything else on the screen, whatever canvas or sub-menu
+// holds it: its nodes go after all others (a dialog within a shown one goes along with it),
+// so it is drawn last and what it covers takes no clicks.
+void dialogs_in_front(std::vector<UiNode>& nodes, std::vector<std::pair<size_t, size_t>> dialogs) {
+    if (dialogs.empty()) return;
+    std::sort(dialogs.begin(), dialogs.end());
+    std::vector<UiNode> behind, front;
+    behind.reserve(nodes.size());
+    size_t at = 0;
+    for (auto [first, last] : dialogs) {
+        if (first < at) continue;  // within a dialog already moved
+        behind.insert(behind.end(), nodes.begin() + static_cast<std::ptrdiff_t>(at),
+                      nodes.begin() + static_cast<std::ptrdiff_t>(first));
+        front.insert(front.end(), nodes.begin() + static_cast<std::ptrdiff_t>(first),
+                     nodes.begin() + static_cast<std::ptrdiff_t>(last));
+        at = last;
+    }
+    behind.insert(behind.end(), nodes.begin() + static_cast<std::ptrdiff_t>(at), nodes.end());
+    behind.insert(behind.end(), front.begin(), front.end());
+    nodes = std::move(behind);
+}
+
+void place_tree(SceneObject& root, UiRect canvas, std::vector<UiNode>& out,
+                std::vector<std::pair<size_t, size_t>>* dialogs) {
+    Placer p{out, &root, canvas, dialogs};
+    UiRect r = canvas;
+    if (const Layout* l = layout_of(root)) r = Placer::anchored(root, *l, canvas);
+    p.place(root, r);
+}
+
+void find_canvases(SceneObject& o, UiRect canvas, std::vector<UiNode>& out,
+                   std::vector<std::pair<size_t, size_t>>* dialogs) {
     if (is_interface(o)) {
-        layout_tree(o, canvas, out);
+        place_tree(o, canvas, out, dialogs);
         return;
     }
-    for (const auto& ch : o.children()) find_canvases(*ch, canvas, out);
+    for (const auto& ch : o.children()) find_canvases(*ch, canvas, out, dialogs);
 }
 
 std::string fmt_rect(const UiRect& r) {
@@ -255,15 +305,18 @@ UiRect canvas_rect(int pw, int ph, float* scale) {
 }
 
 void layout_tree(SceneObject& root, UiRect canvas, std::vector<UiNode>& out) {
-    Placer p{out, &root};
-    UiRect r = canvas;
-    if (const Layout* l = layout_of(root)) r = Placer::anchored(root, *l, canvas);
-    p.place(root, r);
+    std::vector<UiNode> tree;
+    std::vector<std::pair<size_t, size_t>> dialogs;
+    place_tree(root, canvas, tree, &dialogs);
+    dialogs_in_front(tree, std::move(dialogs));
+    out.insert(out.end(), tree.begin(), tree.end());
 }
 
 std::vector<UiNode> layout_interface(const Runtime& rt, UiRect canvas) {
     std::vector<UiNode> out;
-    for (const auto& r : rt.roots()) find_canvases(*r, canvas, out);
+    std::vector<std::pair<size_t, size_t>> dialogs;
+    for (const auto& r : rt.roots()) find_canvases(*r, canvas, out, &dialogs);
+    dialogs_in_front(out, std::move(dialogs));
     return out;
 }
 
@@ -319,7 +372,7 @@ std::vector<std::string> layout_problems(const Runtime& rt, UiRect canvas, bool 
 
 std::vector<std::string> layout_problems(SceneObject& root, UiRect canvas, bool overlaps) {
     std::vector<UiNode> nodes;
-    find_canvases(root, canvas, nodes);
+    find_canvases(root, canvas, nodes, nullptr);
     return problems_of(nodes, canvas, overlaps);
 }
 

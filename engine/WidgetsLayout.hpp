@@ -18,8 +18,10 @@ class SceneObject;
 class Layout : public Component {
   public:
     // "center", "top", "bottom", "left", "right", "top-left", "top-right", "bottom-left",
-    // "bottom-right", "fill" (the whole parent rectangle, less the offsets as margins) or
-    // "flow" (placed in the parent's flow with the widgets that have no Layout, at this size).
+    // "bottom-right", "fill" (the whole parent rectangle, less the offsets as margins), "flow"
+    // (placed in the parent's flow with the widgets that have no Layout, at this size) or
+    // "backdrop" (the whole window, whatever the parent's rectangle: a dialog's dimming
+    // picture, which makes its parent modal).
     std::string anchor = "center";
     float x = 0, y = 0;  // offset from the anchor point; y grows downwards
     float width = 0,
@@ -66,7 +68,10 @@ bool is_interface(const SceneObject& o);
 UiRect canvas_rect(int pixel_width, int pixel_height, float* scale = nullptr);
 
 // Lays out every interface object of the loaded scenes (inactive ones too, where they would be
-// when shown) on a canvas of the given size in reference units.
+// when shown) on a canvas of the given size in reference units. A dialog (an object with a
+// child anchored as "backdrop") is modal wherever it sits: while it and its backdrop are
+// shown its objects come after all others, so it is drawn over every canvas and nothing
+// behind it takes a click.
 std::vector<UiNode> layout_interface(const Runtime& rt, UiRect canvas);
 // The same for one object tree (a template instance, a scene root).
 void layout_tree(SceneObject& root, UiRect canvas, std::vector<UiNode>& out);

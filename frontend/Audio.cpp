@@ -8,6 +8,8 @@
 #include "engine/Runtime.hpp"
 #include "engine/SceneObject.hpp"
 #include "engine/Widgets.hpp"
+#include "frontend/Controls.hpp"
+#include "garage/T_Horn.hpp"
 #include "mission/ParkingManager.hpp"
 #include "mission/SniperScope.hpp"
 #include "sdk/AdNetwork.hpp"
@@ -250,6 +252,38 @@ std::vector<float> synthesize(const std::string& c) {
         ping(s, 1175, 0.12f, 0.45f, 0.18f);
     } else if (c == "alarm") {
         for (int k = 0; k < 4; ++k) tone(s, k % 2 ? 660 : 880, 0.25f, 0.35f, 0.25f * k);
+    } else if (c.rfind("car_horn", 0) == 0) {
+        // The player's horns, as the garage sells them, sounding as long as they are held.
+        switch (c.back()) {
+            case '1':  // a small car's bright beep
+                s = partials(kTenth, {{680, 0.22f}, {1360, 0.07f}, {2040, 0.03f}, {700, 0.06f}});
+                break;
+            case '2':  // a truck's air horn: a deep chord with a rumble
+                s = partials(kTenth,
+                             {{180, 0.14f},
+                              {360, 0.09f},
+                              {540, 0.05f},
+                              {230, 0.12f},
+                              {460, 0.07f},
+                              {690, 0.04f},
+                              {280, 0.10f},
+                              {560, 0.05f}},
+                             10, 0.12f);
+                break;
+            case '3':  // a chord of three notes
+                s = partials(
+                    kTenth,
+                    {{520, 0.12f}, {660, 0.11f}, {780, 0.10f}, {1040, 0.04f}, {1320, 0.03f}});
+                break;
+            default:  // the car's own: two notes a third apart, with their overtones
+                s = partials(kTenth, {{420, 0.16f},
+                                      {840, 0.08f},
+                                      {1260, 0.04f},
+                                      {520, 0.14f},
+                                      {1040, 0.07f},
+                                      {1560, 0.035f}});
+                break;
+        }
     } else if (c == "horn" || c.rfind("horn", 0) == 0) {
         tone(s, 400, 0.5f, 0.3f);
         tone(s, 500, 0.5f, 0.2f);
@@ -477,6 +511,20 @@ float Audio::next_random() {
     return static_cast<float>((seed_ >> 8) & 0xffff) / 65536.f;
 }
 
+namespace {
+// The horn a car has fitted: the variant of its horns that is shown (the first when none).
+std::string horn_clip(const engine::SceneObject& car) {
+    size_t shown = 0;
+    if (const auto* horns = car.get_in_children<T_Horn>(true))
+        for (size_t i = 0; i < horns->variants.size(); ++i)
+            if (const auto* v = horns->variants[i].get(); v && v->active_self()) {
+                shown = i;
+                break;
+            }
+    return "car_horn" + std::to_string(shown % 4);
+}
+}  // namespace
+
 struct Audio::Look {
     std::vector<engine::AudioSource*> sources;  // active or not
     std::vector<ParkingManager*> managers;
@@ -519,6 +567,23 @@ void Audio::gather(const engine::SceneObject& o, bool active, Look& look) {
     }
     if (success_panel(o.name) || failure_panel(o.name)) look.panels.emplace_back(&o, active);
     for (const auto& child : o.children()) gather(*child, active, look);
+}
+
+const Audio::Look& Audio::look_at(const engine::Runtime& rt) {
+    const auto& roots = rt.roots();
+    const void* first = roots.empty() ? nullptr : roots.front().get();
+    if (!look_ || lookRuntime_ != &rt || lookGeneration_ != rt.hierarchy_generation() ||
+        lookFirstRoot_ != first || lookRoots_ != roots.size()) {
+        auto look = std::make_shared<Look>();
+        for (const auto& root : roots) gather(*root, true, *look);
+        look_ = std::move(look);
+        lookRuntime_ = &rt;
+        lookGeneration_ = rt.hierarchy_generation();
+        lookFirstRoot_ = first;
+        lookRoots_ = roots.size();
+        ++walks_;
+    }
+    return *look_;
 }
 
 void Audio::set_background(bool on) {
@@ -568,6 +633,11 @@ void Audio::drive(engine::Runtime& rt, const Look& look) {
         set_channel_locked(Channel::Engine, "engine_note", revRate_, note.engineGain);
         set_channel_locked(Channel::Tyres, "tyre_squeal", 1, note.tyreGain);
         set_channel_locked(Channel::Reverse, "reverse_beep", 1, reversing ? 0.5f : 0.f);
+        // The player's horn while its key (or the on-screen Horn button) is held, in the
+        // sound of the horn fitted to the car.
+        const bool honking = rt.input().held(kHornKey);
+        if (honking) hornClip_ = horn_clip(car->object());
+        set_channel_locked(Channel::Horn, hornClip_, 1, honking ? 0.5f : 0.f);
         wind = note.windGain;
         windRate = note.windRate;
         // A collision anywhere stops the car harder than any brake can (about 3 g and up).
@@ -582,6 +652,7 @@ void Audio::drive(engine::Runtime& rt, const Look& look) {
                                : c == Channel::Tyres ? "tyre_squeal"
                                                      : "reverse_beep",
                                1, 0);
+        set_channel_locked(Channel::Horn, hornClip_, 1, 0);
     }
     lastCar_ = car;
     street(rt, look, car ? &car->object() : nullptr, car ? car->forward_speed() / 3.6f : 0);
@@ -829,8 +900,7 @@ void Audio::update(engine::Runtime& rt) {
     if (first_) masterNow_ = master_;
     first_ = false;
     paused_ = rt.time().time_scale <= 0;
-    Look look;
-    for (const auto& root : rt.roots()) gather(*root, true, look);
+    const Look& look = look_at(rt);
     std::map<const void*, Seen> now;
     bool levelSounded = false;
     for (auto* src : look.sources) {

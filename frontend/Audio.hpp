@@ -1,7 +1,8 @@
 // Sound through SDL audio, all of it made on the spot: the clips the audio sources play
 // (horn, alarm, clicks, jingles, city ambience, the rifle), and the voices that follow the
 // game from frame to frame: the player's engine by its revs and throttle, the tyres when they
-// slide, the reverse beep, the plane's propeller and the wind by its airspeed, the thud of a
+// slide, the reverse beep, the player's horn while its key is held (in the sound of the horn
+// fitted to the car), the plane's propeller and the wind by its airspeed, the thud of a
 // collision or of a plane coming down; around the player the crossings' beeps while their
 // pedestrian light is green, the horns of traffic cars the player holds up and the cry of a
 // pedestrian knocked down; and the game's own feedback: clicks, coins, a level won or lost, a
@@ -10,6 +11,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,7 +28,8 @@ namespace frontend {
 
 // The samples of a clip by name (mono, 22050 Hz, -1..1); unknown names get a short blip.
 // The looping voices' clips ("engine_note", "propeller", "tyre_squeal", "wind",
-// "reverse_beep") hold whole cycles, so they loop without a click.
+// "reverse_beep", the player's horns "car_horn0" .. "car_horn3") hold whole cycles, so they
+// loop without a click.
 std::vector<float> synthesize(const std::string& clip);
 
 // What the player's car sounds like at a moment: the engine's playback rate (1 at idle) and
@@ -50,7 +53,7 @@ float heard_at(float d, float reach);
 class Audio {
   public:
     // The voices that follow the game's state, one of each at most.
-    enum class Channel { Engine, Tyres, Reverse, Propeller, Wind, Crosswalk, Count };
+    enum class Channel { Engine, Tyres, Reverse, Propeller, Wind, Crosswalk, Horn, Count };
 
     ~Audio() { close(); }
     // False (and silence) where no audio device can be opened.
@@ -85,6 +88,9 @@ class Audio {
     int horns() const { return horns_; }
     int people_hit() const { return peopleHit_; }
     const std::vector<std::string>& heard() const { return heard_; }
+    // How often update walked the whole scene to find what it follows: again only after the
+    // object tree changed (tests read it).
+    int walks() const { return walks_; }
     static constexpr int kRate = 22050;
 
   private:
@@ -118,6 +124,9 @@ class Audio {
     void feedback(engine::Runtime& rt, const Look& look, bool levelSounded);
     void drive(engine::Runtime& rt, const Look& look);
     static void gather(const engine::SceneObject& o, bool active, Look& look);
+    // What the last walk found, kept until the object tree changes (objects made, destroyed,
+    // moved, shown or hidden, components added or removed).
+    const Look& look_at(const engine::Runtime& rt);
     float next_random();
 
     SDL_AudioDeviceID dev_ = 0;
@@ -130,7 +139,8 @@ class Audio {
     // What the last frame saw of the player's vehicle, for telling a collision.
     int collisions_ = -1;
     float lastSpeed_ = 0;
-    float revRate_ = 1;  // the engine's pitch as it follows the revs
+    float revRate_ = 1;                   // the engine's pitch as it follows the revs
+    std::string hornClip_ = "car_horn0";  // the horn the player sounded last
     const void* lastCar_ = nullptr;
     double clock_ = 0, lastHit_ = -1;
     int hits_ = 0;
@@ -167,6 +177,12 @@ class Audio {
     std::map<const void*, std::pair<std::weak_ptr<void>, bool>> panels_;
     int adShowing_ = -1;
     std::vector<std::string> heard_;
+    std::shared_ptr<Look> look_;
+    const engine::Runtime* lookRuntime_ = nullptr;
+    std::uint64_t lookGeneration_ = 0;
+    const void* lookFirstRoot_ = nullptr;
+    size_t lookRoots_ = 0;
+    int walks_ = 0;
 };
 
 }  // namespace frontend

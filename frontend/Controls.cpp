@@ -65,6 +65,12 @@ std::vector<ControlBox> driving_controls(engine::Runtime& rt, engine::UiRect cv)
                  ControlBox::Button,
                  {cv.w - 2 * s - m - 16, bottom - 76, 2 * s + 16, 60},
                  t.handbrake});
+    // The horn beside the handbrake, held down as long as the horn key is.
+    constexpr float horn = 84;
+    c.push_back({"Horn",
+                 ControlBox::Button,
+                 {cv.w - 2 * s - m - 32 - horn, bottom - 76 + (60 - horn) / 2, horn, horn},
+                 rt.input().held(kHornKey)});
     switch (pkg.mobile_controller()) {
         case sdk::ControlType::Buttons:
             c.push_back({"Left", ControlBox::Button, {m, bottom, s, s}, t.left});
@@ -113,6 +119,7 @@ bool TouchPad::press(engine::Runtime& rt, engine::UiRect canvas, float x, float 
         if (c.name == "Left") state_.left = true;
         if (c.name == "Right") state_.right = true;
         if (c.name == "Handbrake") state_.handbrake = true;
+        if (c.name == "Horn") horn_ = true;
         apply(x, y);
         return true;
     }
@@ -151,6 +158,7 @@ void TouchPad::release() {
     if (n == "Left") state_.left = false;
     if (n == "Right") state_.right = false;
     if (n == "Handbrake") state_.handbrake = false;
+    if (n == "Horn") horn_ = false;
     if (n == "Wheel") state_.wheel = 0;  // the wheel springs back
     if (n == "Stick") state_.joystickX = state_.joystickY = 0;
     if (n == "FlightStick") stick_.bank = stick_.climb = 0;  // the stick centres itself
@@ -168,6 +176,10 @@ std::vector<std::string> TouchPad::changes() {
         line.lever = lever_;
         lever_ = -1;
         out.push_back(flight_event(line));
+    }
+    if (horn_ != horn_sent_) {
+        horn_sent_ = horn_;
+        out.push_back(std::string("key\t") + (horn_ ? "down" : "up") + "\t" + kHornKey);
     }
     return out;
 }

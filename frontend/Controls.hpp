@@ -16,10 +16,13 @@ class Input;
 
 namespace frontend {
 
+// The key that sounds the player's horn while held; the on-screen Horn button holds it too.
+inline constexpr const char* kHornKey = "K";
+
 struct ControlBox {
     enum Kind { Button, Wheel, Stick, Tilt, Lever };
-    // "Gas", "Brake", "Left", "Right", "Handbrake", "Wheel", "Stick", "Tilt"; in a plane
-    // "Throttle" (a lever) and "FlightStick"
+    // "Gas", "Brake", "Left", "Right", "Handbrake", "Horn", "Wheel", "Stick", "Tilt"; in a
+    // plane "Throttle" (a lever) and "FlightStick"
     std::string name;
     Kind kind = Button;
     engine::UiRect rect;  // reference units
@@ -43,7 +46,8 @@ class TouchPad {
     void keys(engine::Runtime& rt, float dt);
     const sdk::TouchControls& state() const { return state_; }
     // The recorded lines for what the controls hold now, where it differs from what was last
-    // handed out (once before each frame; applied with apply_event, they reach the game).
+    // handed out (once before each frame; applied with apply_event, they reach the game). The
+    // Horn button goes down and up as the horn key does.
     std::vector<std::string> changes();
 
   private:
@@ -51,6 +55,7 @@ class TouchPad {
     sdk::TouchControls state_, sent_;
     sdk::FlightTouch stick_, stick_sent_;  // the flight stick (lever always -1)
     float lever_ = -1;                     // a lever setting not handed out yet
+    bool horn_ = false, horn_sent_ = false;
     ControlBox held_;
     bool holding_ = false;
     float grab_ = 0;  // how far from the lever handle's middle the pointer took it

@@ -490,7 +490,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
     auto* plane = player ? comp<PlaneController>(*player, "PlaneController") : nullptr;
     bool city = !w.lanes.empty();
     bool showroom = !city && w.boxes.empty() && w.people.empty() && w.courses.empty();
-    ppm_ = (plane ? 2.4f : city ? 11.f : showroom ? 40.f : 17.f) * scale_;
+    ppm_ = (plane ? 2.4f : city ? 11.f : showroom ? 40.f : 14.f) * scale_;
     if (plane) {
         // The view looks ahead of the plane along its heading.
         Vec3 fw = player->forward();
@@ -500,9 +500,7 @@ void Renderer::draw_world(engine::Runtime& rt) {
         follow_in_city(rt, *player);
     } else if (player) {
         camera_ = player->position();
-        // The vehicle sits below the middle, so the road ahead and the spot show below the
-        // interface's top bars.
-        if (!showroom) camera_.z += static_cast<float>(out_h_) * 0.18f / ppm_;
+        if (!showroom) frame_lot(*player, lo, hi);
     } else if (auto* s =
                    w.scopes.empty() ? nullptr : comp<SniperScope>(*w.scopes[0], "SniperScope")) {
         camera_ = s->camera;  // the scope's view
@@ -683,6 +681,26 @@ bool Renderer::in_view(Vec3 a, Vec3 b, float margin) const {
     float m = margin * ppm_;
     return std::max(p.x, q.x) >= -m && std::min(p.x, q.x) <= static_cast<float>(out_w_) + m &&
            std::max(p.y, q.y) >= -m && std::min(p.y, q.y) <= static_cast<float>(out_h_) + m;
+}
+
+void Renderer::frame_lot(const SceneObject& car, Vec3 lo, Vec3 hi) {
+    // What the player sees of a level is the band between the interface's bar along the top
+    // and the ad banner's strip along the bottom. The vehicle sits low in that band, so the
+    // way ahead and the spot show; the view keeps to the level's lot (its solid things and
+    // zones, a few metres round): a lot that fits the band shows whole and still, one longer
+    // than the band shows up to its ends and no further, so its end behind the car is above
+    // the banner, never under it.
+    const float mid = static_cast<float>(out_h_) / 2, top = 84 * scale_,
+                bottom = banner_rect(canvas_).y * scale_;
+    const float above = (mid - top) / ppm_, below = (bottom - mid) / ppm_;  // metres
+    camera_.z = car.position().z + (top + 0.62f * (bottom - top) - mid) / ppm_;
+    if (lo.z > hi.z) return;
+    constexpr float kRound = 3;
+    const float low = lo.z - kRound, high = hi.z + kRound;
+    if (high - low <= above + below)
+        camera_.z = (low + high) / 2 - (above - below) / 2;
+    else
+        camera_.z = std::clamp(camera_.z, low + below, high - above);
 }
 
 void Renderer::follow_in_city(const engine::Runtime& rt, const SceneObject& car) {

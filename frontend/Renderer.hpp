@@ -91,6 +91,9 @@ class Renderer {
     };
 
     void draw_world(engine::Runtime& rt);
+    // In a level the view frames the car's lot (lo..hi: the level's things) between the
+    // interface's top bar and the banner's strip.
+    void frame_lot(const engine::SceneObject& car, engine::Vec3 lo, engine::Vec3 hi);
     // In the city the view runs ahead of the car the way it goes, and out a little at speed.
     void follow_in_city(const engine::Runtime& rt, const engine::SceneObject& car);
     // Whether a stretch of the world from a to b, widened by margin metres, meets the view.

@@ -44,7 +44,7 @@ engine::SceneObject& make_panel(engine::Runtime& rt, const std::string& name,
     // clicks meant for what it covers, so only the dialog's own buttons answer.
     auto& backdrop = rt.create_object("Backdrop", &panel);
     auto& cover = backdrop.add<engine::Layout>();
-    cover.anchor = "fill";
+    cover.anchor = "backdrop";
     cover.order = -2;
     backdrop.add<engine::Image>().color = engine::Color{0.02f, 0.03f, 0.06f, 0.7f};
     auto& box = rt.create_object("Box", &panel);

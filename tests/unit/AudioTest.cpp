@@ -16,6 +16,8 @@
 #include "engine/SceneObject.hpp"
 #include "engine/Widgets.hpp"
 #include "frontend/Audio.hpp"
+#include "frontend/Controls.hpp"
+#include "garage/ItemType.hpp"
 #include "mission/ParkingManager.hpp"
 #include "sdk/AdNetwork.hpp"
 #include "sdk/PlaneController.hpp"
@@ -94,8 +96,9 @@ void write_wav(const std::string& name, const std::vector<float>& samples) {
 }
 
 TEST(SoundClips, LoopsJoinWithoutASeam) {
-    for (const char* name : {"engine_note", "propeller", "tyre_squeal", "wind", "reverse_beep",
-                             "crosswalk_walk", "crosswalk_hurry"}) {
+    for (const char* name :
+         {"engine_note", "propeller", "tyre_squeal", "wind", "reverse_beep", "crosswalk_walk",
+          "crosswalk_hurry", "car_horn0", "car_horn1", "car_horn2", "car_horn3"}) {
         SCOPED_TRACE(name);
         auto s = frontend::synthesize(name);
         ASSERT_GT(s.size(), 1000u);
@@ -356,6 +359,93 @@ TEST_F(Drive, ACountedCollisionIsHeardAndAPausedGameIsSilent) {
     EXPECT_GT(peak(run(0.5), kFrame * 5), 0.05f);
 }
 
+// The player's horn sounds while its key is held, in the sound of the horn the car has fitted
+// (the garage's choice for the vehicle, shown by its T_Horn); a car without horns has the
+// first. It stops when the key is let go and is silent while the game is paused.
+TEST(CarSound, TheHornSoundsWhileItsKeyIsHeldInTheFittedHornsSound) {
+    struct Case {
+        const char* what;
+        int choice;  // the saved horn of vehicle 0; -1: the car carries no horns
+        const char* clip;
+    };
+    std::vector<int> pitches;
+    for (const Case& c :
+         {Case{"no horns fitted", -1, "car_horn0"}, Case{"the first horn", 0, "car_horn0"},
+          Case{"the second horn", 1, "car_horn1"}, Case{"the air horn", 2, "car_horn2"},
+          Case{"the chord horn", 3, "car_horn3"}}) {
+        SCOPED_TRACE(c.what);
+        engine::Runtime rt;
+        rt.log().set_stream(nullptr);
+        json car = player_car();
+        if (c.choice >= 0) {
+            rt.store().set_int(choice_key(0, ItemType::Horn), c.choice);
+            json horns = json::array();
+            json variants = json::array();
+            for (int i = 0; i < 4; ++i) {
+                horns.push_back({{"name", "Horn" + std::to_string(i)}});
+                variants.push_back("Car/Horns/Horn" + std::to_string(i));
+            }
+            car["children"] = json::array({{{"name", "Horns"}, {"children", horns}}});
+            car["components"].push_back({{"type", "T_Horn"}, {"Horns", variants}});
+        }
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_json_now({{"objects", json::array({car})}}, "t", errors))
+            << errors;
+        Audio audio;
+        auto quiet = play(rt, audio, 0.5f);
+        EXPECT_EQ(audio.channel(Audio::Channel::Horn).gain, 0);
+        rt.input().queue_down(frontend::kHornKey);
+        auto honk = play(rt, audio, 0.5f);
+        EXPECT_EQ(audio.channel(Audio::Channel::Horn).clip, c.clip);
+        EXPECT_GT(audio.channel(Audio::Channel::Horn).gain, 0);
+        EXPECT_GT(peak(honk, honk.size() / 2), 2 * peak(quiet, quiet.size() / 2));
+        if (c.choice >= 0) pitches.push_back(crossings(honk));
+        // Paused with the key held: silent; going on, it sounds again.
+        rt.set_time_scale(0);
+        auto paused = play(rt, audio, 0.5f);
+        EXPECT_EQ(peak(paused, paused.size() / 2), 0);
+        rt.set_time_scale(1);
+        rt.input().queue_up(frontend::kHornKey);
+        play(rt, audio, 0.5f);
+        EXPECT_EQ(audio.channel(Audio::Channel::Horn).gain, 0);
+    }
+    // Each horn the garage sells sounds different.
+    std::sort(pitches.begin(), pitches.end());
+    EXPECT_EQ(std::adjacent_find(pitches.begin(), pitches.end()), pitches.end());
+}
+
+// The sound finds what it follows in the scene once, and again only after the scene changed:
+// a source made later is heard, and frames without a change walk nothing.
+TEST(Mixer, TheSceneIsWalkedOnlyAfterItChanged) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(
+        {{"objects", json::array({{{"name", "Canvas"}}, {{"name", "Ground"}}})}}, "t", errors))
+        << errors;
+    Audio audio;
+    play(rt, audio, 0.5f);
+    EXPECT_EQ(audio.walks(), 1);
+    auto& radio = rt.create_object("Radio");
+    auto& source = radio.add<engine::AudioSource>();
+    rt.run_frame(kDt);
+    source.play_one_shot(engine::Clip{"win"});
+    EXPECT_GT(peak(play(rt, audio, 0.5f)), 0.1f);
+    const int walks = audio.walks();
+    EXPECT_GT(walks, 1);
+    play(rt, audio, 0.5f);
+    EXPECT_EQ(audio.walks(), walks);
+    // Hiding it is a change too: its loop fades away.
+    source.loop = true;
+    source.clip = engine::Clip{"city_ambience"};
+    source.play();
+    EXPECT_GT(peak(play(rt, audio, 0.5f), kFrame * 10), 0.05f);
+    radio.set_active(false);
+    auto hidden = play(rt, audio, 0.5f);
+    EXPECT_EQ(peak(hidden, hidden.size() / 2), 0);
+    EXPECT_EQ(audio.walks(), walks + 1);
+}
+
 // A street around the player's car: a crossing side with its pedestrian light, a lane with a
 // stop line ahead of the car governed by that side, a traffic car coming up behind, and a
 // pedestrian. Frames of 0.02 s, the sound updated and mixed after each.
@@ -559,9 +649,7 @@ class Feedback : public ::testing::Test {
             << errors;
         run(0.1f);
     }
-    std::vector<float> run(float seconds) {
-        return play(rt, audio, seconds);
-    }
+    std::vector<float> run(float seconds) { return play(rt, audio, seconds); }
 };
 
 TEST_F(Feedback, OutcomesAndCoinsAreHeardOnce) {

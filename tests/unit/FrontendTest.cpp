@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "engine/Extensions.hpp"
 #include "engine/Physics.hpp"
@@ -392,6 +394,86 @@ TEST(WindowClicks, WhatIsInFrontTakesTheClick) {
     SDL_FreeSurface(s);
 }
 
+// A dialog is modal wherever it sits: shown from a sub-menu's panel it still dims the whole
+// window and is in front of the rest of its canvas and of canvases drawn after it.
+TEST(WindowClicks, AShownDialogIsInFrontOfEveryCanvasAndSubMenu) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(engine::json::parse(R"({"objects": [
+        {"name": "Menu", "children": [
+            {"name": "Rentals", "components": [{"type": "Layout", "width": 800, "height": 500}],
+             "children": [
+                {"name": "Rent", "components": [{"type": "Button"},
+                    {"type": "Layout", "anchor": "bottom-left", "x": 20, "y": -20, "width": 200, "height": 60}]},
+                {"name": "Short", "active": false, "components": [{"type": "Layout", "anchor": "fill", "order": 1}],
+                 "children": [
+                    {"name": "Backdrop", "components": [{"type": "Image", "color": [0, 0, 0, 0.7]},
+                        {"type": "Layout", "anchor": "backdrop", "order": -1}]},
+                    {"name": "Box", "components": [{"type": "Layout", "width": 400, "height": 200}],
+                     "children": [{"name": "OK", "components": [{"type": "Button"}]}]}]}]},
+            {"name": "Close", "components": [{"type": "Button"},
+                {"type": "Layout", "anchor": "top-right", "x": -20, "y": 20, "width": 120, "height": 60, "order": 2}]}]},
+        {"name": "Services", "children": [
+            {"name": "Gift", "components": [{"type": "Button"},
+                {"type": "Layout", "anchor": "top-left", "x": 20, "y": 20, "width": 200, "height": 60}]}]}
+    ]})"),
+                                       "t", errors))
+        << errors;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    {
+        frontend::Renderer view(r);
+        frontend::UiState ui;
+        view.draw(rt, ui, {});
+        Picture before(SDL_ConvertSurface(s, s->format, 0));
+        rt.find("Menu/Rentals/Short")->set_active(true);
+        view.draw(rt, ui, {});
+        Picture after(SDL_ConvertSurface(s, s->format, 0));
+        engine::UiRect ok;
+        for (const auto& n : view.nodes()) {
+            if (n.object->path() == "Menu/Rentals/Short/Box/OK") ok = n.rect;
+            if (n.object->name == "Backdrop") {
+                EXPECT_EQ(n.rect.w, view.canvas().w);
+                EXPECT_EQ(n.rect.h, view.canvas().h);
+            }
+        }
+        ASSERT_GT(ok.w, 0);
+        // The dialog's objects are the last laid out: drawn over everything.
+        EXPECT_EQ(view.nodes().back().object->path(), "Menu/Rentals/Short/Box/OK");
+        struct Case {
+            const char* what;
+            float x, y;
+            const char* takes;
+        };
+        for (const Case& c : {Case{"the sub-menu's own button", 360, 560, "nothing"},
+                              Case{"a button drawn after the sub-menu", 1200, 50, "nothing"},
+                              Case{"a canvas drawn after the menu", 120, 50, "nothing"},
+                              Case{"the dialog's button", ok.x + ok.w / 2, ok.y + ok.h / 2,
+                                   "Menu/Rentals/Short/Box/OK"}}) {
+            SCOPED_TRACE(c.what);
+            engine::SceneObject* o = frontend::widget_at(view, c.x, c.y);
+            EXPECT_EQ(o ? o->path() : "nothing", c.takes);
+            if (std::string_view(c.takes) == "nothing") {
+                // Dimmed: darker than it was drawn without the dialog.
+                SDL_Color was = before.at(static_cast<int>(c.x), static_cast<int>(c.y));
+                SDL_Color now = after.at(static_cast<int>(c.x), static_cast<int>(c.y));
+                EXPECT_LT(now.r + now.g + now.b, (was.r + was.g + was.b) / 2);
+            }
+        }
+        rt.find("Menu/Rentals/Short")->set_active(false);
+        view.draw(rt, ui, {});
+        for (auto [x, y, path] :
+             {std::tuple{360.f, 560.f, "Menu/Rentals/Rent"}, std::tuple{1200.f, 50.f, "Menu/Close"},
+              std::tuple{120.f, 50.f, "Services/Gift"}}) {
+            engine::SceneObject* o = frontend::widget_at(view, x, y);
+            EXPECT_EQ(o ? o->path() : "nothing", path);
+        }
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
+}
+
 // Every widget a shipped screen shows can be pressed where it is drawn: nothing of another
 // canvas or template lies over it.
 // The shipped project in a runtime of the scenarios' doubles, quiet; no scene loaded yet.
@@ -435,6 +517,88 @@ TEST(WindowClicks, EveryShownWidgetOfTheShippedScreensTakesAClickAtItsMiddle) {
                     frontend::widget_at(view, n.rect.x + n.rect.w / 2, n.rect.y + n.rect.h / 2);
                 EXPECT_EQ(got ? got->path() : "nothing", o.path());
             }
+        }
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+    }
+}
+
+// Each dialog of the menu, shown as a player meets it, is the only thing that answers: every
+// button, slider or field of the other canvases, of its own sub-menu and of the garage around
+// it takes no click while it is up; its own buttons take theirs.
+TEST(WindowClicks, TheShippedDialogsBlockEverythingBehindThem) {
+    struct Case {
+        std::vector<const char*> presses;
+        const char* shown;   // shown directly when it is not what the presses open
+        const char* dialog;  // everything usable that is not below it is blocked
+    };
+    const Case cases[] = {
+        {{"Canvas/MainPanel/Quit"}, nullptr, "Canvas/ExitMenu"},
+        {{"Services/Bar/Leaderboard"}, nullptr, "Services"},
+        {{"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Rentals"},
+         "Canvas/Garage/RentalMenu/Yetersiz",
+         "Canvas/Garage/RentalMenu/Yetersiz"},
+        {{"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Paint"},
+         "Canvas/Garage/PaintMenu/NoCoins",
+         "Canvas/Garage/PaintMenu/NoCoins"},
+        {{"Canvas/MainPanel/Garage", "Canvas/Garage/SelectButtons/Next",
+          "Canvas/Garage/MainMenu/Buy"},
+         nullptr,
+         "Canvas/Garage/ShopOffer"},
+        {{"Canvas/MainPanel/Garage", "Canvas/Garage/MainMenu/Customize",
+          "Canvas/Garage/CustomiseMenu/Tabs/Rims", "Canvas/Garage/CustomiseMenu/Rims/Item10"},
+         nullptr,
+         "Canvas/Garage/CustomiseMenu/ShopWindow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        engine::Runtime rt;
+        ASSERT_TRUE(shipped(rt));
+        rt.store().set_int("giris", 1);
+        rt.store().set_int("egitim", 1);
+        std::string errors;
+        ASSERT_TRUE(rt.load_scene_now("giris", errors)) << errors;
+        for (int f = 0; f < 5; ++f) rt.run_frame(1.f / 60);
+        ASSERT_TRUE(rt.find("ConsentForm/Accept"));
+        frontend::apply_event(rt, "click\tConsentForm/Accept");
+        rt.run_frame(1.f / 60);
+        for (const char* path : c.presses) {
+            frontend::apply_event(rt, std::string("click\t") + path);
+            rt.run_frame(1.f / 60);
+        }
+        if (c.shown) rt.find(c.shown)->set_active(true);
+        rt.run_frame(1.f / 60);
+        ASSERT_TRUE(rt.find(c.dialog) && rt.find(c.dialog)->active_in_hierarchy());
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        {
+            frontend::Renderer view(r);
+            frontend::UiState ui;
+            view.draw(rt, ui, {});
+            int own = 0, blocked = 0;
+            for (const auto& n : view.nodes()) {
+                engine::SceneObject& o = *n.object;
+                if (!n.visible || !(o.get<engine::Button>() || o.get<engine::Slider>() ||
+                                    o.get<engine::Toggle>() || o.get<engine::InputField>() ||
+                                    o.get<engine::Dropdown>()))
+                    continue;
+                auto in_dialog = [&](const engine::SceneObject* w) {
+                    return w && w->path().rfind(std::string(c.dialog) + "/", 0) == 0;
+                };
+                engine::SceneObject* got =
+                    frontend::widget_at(view, n.rect.x + n.rect.w / 2, n.rect.y + n.rect.h / 2);
+                if (in_dialog(&o)) {
+                    EXPECT_EQ(got, &o) << o.path();
+                    ++own;
+                } else {
+                    // Behind the dialog: the click lands on the backdrop or the dialog's box.
+                    EXPECT_TRUE(!got || in_dialog(got))
+                        << o.path() << " takes the click " << (got ? got->path() : "");
+                    ++blocked;
+                }
+            }
+            EXPECT_GT(own, 0);
+            EXPECT_GT(blocked, 0);
         }
         SDL_DestroyRenderer(r);
         SDL_FreeSurface(s);
@@ -615,20 +779,29 @@ TEST_F(Screen, TheFlightControlsStayClearOfThePlaneInterfaceAndTheBanner) {
     }
 }
 
-// In every car level, whichever steering the settings chose, the on-screen driving controls
-// lie clear of the level's interface (the parking hint shown too) and of the ad banner.
+// In every car level and driving lesson, whichever steering the settings chose, the on-screen
+// driving controls (the horn too) lie clear of the level's interface (the parking hint shown
+// too, a lesson's key bar) and of the ad banner.
 TEST_F(Screen, TheDrivingControlsStayClearOfTheCarLevelsInterfaceAndTheBanner) {
     rt.store().set_int("TruckLevelNum", 12);
-    for (int level = 0; level < 12; ++level) {
-        rt.store().set_int("TruckLevelID", level);
-        open("gorev", 5);
-        const std::string ui = "Levels/Level" + std::to_string(level) + "/UI";
-        ASSERT_TRUE(rt.find(ui + "/Hint"));
-        rt.find(ui + "/Hint")->set_active(true);
+    // The car levels (their parking hint shown) and the driving lessons (their key bar).
+    std::vector<std::pair<std::string, int>> levels;
+    for (int level = 0; level < 12; ++level) levels.emplace_back("gorev", level);
+    for (const char* lesson : {"egitim1", "egitim2", "egitim5"}) levels.emplace_back(lesson, -1);
+    for (const auto& [scene, level] : levels) {
+        if (level >= 0) {
+            rt.store().set_int("TruckLevelID", level);
+            open(scene, 5);
+            const std::string ui = "Levels/Level" + std::to_string(level) + "/UI";
+            ASSERT_TRUE(rt.find(ui + "/Hint"));
+            rt.find(ui + "/Hint")->set_active(true);
+        } else {
+            open(scene, 5);
+        }
         for (int steering = 0; steering < 4; ++steering) {
             sdk::Vehicles::of(rt).set_mobile_controller(steering);
             for (auto [w, h] : {std::pair{2400, 1080}, {1280, 720}, {800, 600}}) {
-                SCOPED_TRACE("level " + std::to_string(level) + ", steering " +
+                SCOPED_TRACE(scene + " level " + std::to_string(level) + ", steering " +
                              std::to_string(steering) + " at " + std::to_string(w) + "x" +
                              std::to_string(h));
                 const engine::UiRect cv = engine::canvas_rect(w, h);
@@ -645,6 +818,86 @@ TEST_F(Screen, TheDrivingControlsStayClearOfTheCarLevelsInterfaceAndTheBanner) {
             }
         }
     }
+}
+
+// A level's world shows clear of the ad banner's strip: at the start of every car level and
+// driving lesson, nothing solid of the level, no zone or spot and not the player's car has its
+// middle under the banner (the view frames the lot between the top bar and the banner).
+TEST_F(Screen, ALevelsLotShowsClearOfTheBanner) {
+    struct Case {
+        const char* scene;
+        int level;  // -1 for a scene of one level
+    };
+    std::vector<Case> cases;
+    for (int level = 0; level < 12; ++level) cases.push_back({"gorev", level});
+    for (const char* lesson : {"egitim1", "egitim2", "egitim5"}) cases.push_back({lesson, -1});
+    rt.store().set_int("TruckLevelNum", 12);
+    for (const Case& c : cases) {
+        if (c.level >= 0) rt.store().set_int("TruckLevelID", c.level);
+        open(c.scene, 5);
+        for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+            SCOPED_TRACE(std::string(c.scene) + " level " + std::to_string(c.level) + " at " +
+                         std::to_string(w) + "x" + std::to_string(h));
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+            {
+                frontend::Renderer view(r);
+                frontend::UiState ui;
+                view.draw(rt, ui, {});
+                const engine::UiRect banner = frontend::banner_rect(view.canvas());
+                int seen = 0;
+                std::function<void(const engine::SceneObject&)> walk =
+                    [&](const engine::SceneObject& o) {
+                        if (!o.active_in_hierarchy() || engine::is_interface(o)) return;
+                        if (o.get<engine::Collider>()) {
+                            const SDL_FPoint p = view.world_to_screen(o.position());
+                            const float x = p.x / view.scale(), y = p.y / view.scale();
+                            if (x >= 0 && y >= 0 && x < view.canvas().w && y < view.canvas().h) {
+                                ++seen;
+                                EXPECT_FALSE(banner.contains(x, y))
+                                    << o.path() << " at " << x << ", " << y;
+                            }
+                        }
+                        for (const auto& ch : o.children()) walk(*ch);
+                    };
+                for (const auto& root : rt.roots()) walk(*root);
+                EXPECT_GT(seen, 3);
+            }
+            SDL_DestroyRenderer(r);
+            SDL_FreeSurface(s);
+        }
+    }
+}
+
+// The Horn button beside the pedals holds the horn key while it is pressed, as the keyboard
+// does: the window hands it on as the key's own recorded lines, and it shows held meanwhile.
+TEST_F(Screen, TheHornButtonHoldsTheHornKeyWhilePressed) {
+    open("gorev", 5);
+    const engine::UiRect cv = engine::canvas_rect(kW, kH);
+    auto horn = [&] {
+        for (const auto& c : frontend::driving_controls(rt, cv))
+            if (c.name == "Horn") return c;
+        return frontend::ControlBox{};
+    };
+    const frontend::ControlBox button = horn();
+    ASSERT_EQ(button.name, "Horn");
+    EXPECT_FALSE(button.held);
+    frontend::TouchPad pad;
+    auto hand_on = [&](const std::vector<std::string>& expected, bool held) {
+        const auto lines = pad.changes();
+        EXPECT_EQ(lines, expected);
+        for (const auto& l : lines) frontend::apply_event(rt, l);
+        run(1);
+        EXPECT_EQ(rt.input().held(frontend::kHornKey), held);
+        EXPECT_EQ(horn().held, held);
+    };
+    ASSERT_TRUE(
+        pad.press(rt, cv, button.rect.x + button.rect.w / 2, button.rect.y + button.rect.h / 2));
+    hand_on({"key\tdown\tK"}, true);
+    hand_on({}, true);  // held on
+    pad.release();
+    hand_on({"key\tup\tK"}, false);
+    hand_on({}, false);
 }
 
 // The throttle lever by pointer: a press on its track puts the throttle there, a press on the

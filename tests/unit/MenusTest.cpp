@@ -1,5 +1,6 @@
 // The menu pieces a scenario cannot look at: material properties the decorations drive, a
-// spinning object's rotation, the night looks, and a toggle telling its handlers.
+// spinning object's rotation, the night looks, a toggle telling its handlers, and the settings
+// buttons marking the current choice.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +8,9 @@
 
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "menus/CurrentChoice.hpp"
 #include "menus/Parallax.hpp"
+#include "sdk/Vehicles.hpp"
 
 using engine::json;
 
@@ -159,6 +162,55 @@ TEST_F(Menus, EveryProfileChangeIsFlushedAtOnce) {
         EXPECT_EQ(rt.store().flush_count(), before + 1) << c.component << "." << c.handler;
         EXPECT_TRUE(rt.store().has(c.key)) << c.key;
     }
+}
+
+// The settings panel as shipped marks the current graphics quality and driving controls on
+// their buttons, and only those: the engine's starting level (above High) shows on High, then
+// each press moves the mark; a choice made elsewhere shows too.
+TEST(SettingsChoices, TheCurrentQualityAndControlsAreMarkedOnTheirButtons) {
+    engine::Runtime rt;
+    rt.log().set_stream(nullptr);
+    rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
+    ASSERT_TRUE(rt.load_project());
+    std::string errors;
+    ASSERT_TRUE(rt.load_scene_json_now(
+        {{"objects", json::array({{{"name", "Settings"}, {"template", "SettingsPanel"}}})}}, "t",
+        errors))
+        << errors;
+    rt.run_frame(0.02f);
+    auto press = [&](const std::string& path) {
+        auto* b = rt.find("Settings/" + path)->get<engine::Button>();
+        ASSERT_TRUE(b && b->object().active_in_hierarchy()) << path;
+        b->click();
+        rt.run_frame(0.02f);
+    };
+    auto marked = [&](const std::string& section, const std::vector<std::string>& row) {
+        const auto* choice = rt.find("Settings/Sections/" + section)->get<CurrentChoice>();
+        std::string found;
+        for (const auto& name : row) {
+            const auto* picture =
+                rt.find("Settings/Sections/" + section + "/" + name)->get<engine::Image>();
+            if (picture && picture->color == choice->marked)
+                found += (found.empty() ? "" : " ") + name;
+        }
+        return found;
+    };
+    const std::vector<std::string> quality = {"Low", "Medium", "High"};
+    const std::vector<std::string> controls = {"Buttons", "Tilt", "Wheel", "Joystick"};
+    press("Tabs/Graphics");
+    EXPECT_EQ(marked("Graphics", quality), "High");
+    for (const auto& name : {"Low", "Medium", "High", "Low"}) {
+        press("Sections/Graphics/" + std::string(name));
+        EXPECT_EQ(marked("Graphics", quality), name);
+    }
+    press("Tabs/Controls");
+    for (const auto& name : {"Wheel", "Joystick", "Tilt", "Buttons"}) {
+        press("Sections/Controls/" + std::string(name));
+        EXPECT_EQ(marked("Controls", controls), name);
+    }
+    sdk::Vehicles::of(rt).set_mobile_controller(3);
+    rt.run_frame(0.02f);
+    EXPECT_EQ(marked("Controls", controls), "Joystick");
 }
 
 }  // namespace

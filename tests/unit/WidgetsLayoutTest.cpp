@@ -228,7 +228,7 @@ TEST(WidgetsLayout, WidgetsShownTogetherFromDifferentCanvasesMayNotOverlap) {
                 {"type": "Layout", "anchor": "bottom-right", "x": -150, "width": 200}]}]},
         {"name": "Dialog", "active": false, "children": [
             {"name": "Backdrop", "components": [{"type": "Image"},
-                {"type": "Layout", "anchor": "fill", "order": -1}]},
+                {"type": "Layout", "anchor": "backdrop", "order": -1}]},
             {"name": "Accept", "components": [{"type": "Button"}]}]}
     ]})"));
     const auto canvas = engine::canvas_rect(1280, 720);
