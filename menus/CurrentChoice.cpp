@@ -10,6 +10,7 @@ int CurrentChoice::chosen() const {
     if (shows == "quality") return std::clamp(runtime().app().quality_level, 0, std::max(last, 0));
     if (shows == "controls")
         return static_cast<int>(sdk::Vehicles::of(runtime()).mobile_controller());
+    if (shows == "section") return section.get() ? section.get()->_activeWindow : -1;
     return -1;
 }
 
@@ -23,6 +24,7 @@ void CurrentChoice::on_frame() {
 void CurrentChoice::describe(engine::Schema<CurrentChoice>& s) {
     s.field("Buttons", &CurrentChoice::Buttons)
         .field("shows", &CurrentChoice::shows)
+        .field("section", &CurrentChoice::section)
         .field("marked", &CurrentChoice::marked);
 }
 CURBSIDE_COMPONENT(CurrentChoice)

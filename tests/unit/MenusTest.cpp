@@ -164,10 +164,10 @@ TEST_F(Menus, EveryProfileChangeIsFlushedAtOnce) {
     }
 }
 
-// The settings panel as shipped marks the current graphics quality and driving controls on
-// their buttons, and only those: the engine's starting level (above High) shows on High, then
-// each press moves the mark; a choice made elsewhere shows too.
-TEST(SettingsChoices, TheCurrentQualityAndControlsAreMarkedOnTheirButtons) {
+// The settings panel as shipped marks the open tab and the current graphics quality and
+// driving controls on their buttons, and only those: the engine's starting level (above High)
+// shows on High, then each press moves the mark; a choice made elsewhere shows too.
+TEST(SettingsChoices, TheOpenTabAndTheCurrentQualityAndControlsAreMarked) {
     engine::Runtime rt;
     rt.log().set_stream(nullptr);
     rt.set_scenes_folder(CURBSIDE_SOURCE_DATA "/scenes");
@@ -184,12 +184,12 @@ TEST(SettingsChoices, TheCurrentQualityAndControlsAreMarkedOnTheirButtons) {
         b->click();
         rt.run_frame(0.02f);
     };
-    auto marked = [&](const std::string& section, const std::vector<std::string>& row) {
-        const auto* choice = rt.find("Settings/Sections/" + section)->get<CurrentChoice>();
+    // The buttons of a row (below the object carrying its CurrentChoice) that wear the mark.
+    auto marked = [&](const std::string& row, const std::vector<std::string>& names) {
+        const auto* choice = rt.find("Settings/" + row)->get<CurrentChoice>();
         std::string found;
-        for (const auto& name : row) {
-            const auto* picture =
-                rt.find("Settings/Sections/" + section + "/" + name)->get<engine::Image>();
+        for (const auto& name : names) {
+            const auto* picture = rt.find("Settings/" + row + "/" + name)->get<engine::Image>();
             if (picture && picture->color == choice->marked)
                 found += (found.empty() ? "" : " ") + name;
         }
@@ -197,20 +197,25 @@ TEST(SettingsChoices, TheCurrentQualityAndControlsAreMarkedOnTheirButtons) {
     };
     const std::vector<std::string> quality = {"Low", "Medium", "High"};
     const std::vector<std::string> controls = {"Buttons", "Tilt", "Wheel", "Joystick"};
+    const std::vector<std::string> tabs = {"Graphics", "Sound", "Controls", "Data"};
+    EXPECT_EQ(marked("Tabs", tabs), "Graphics");  // a section opens on its first panel
     press("Tabs/Graphics");
-    EXPECT_EQ(marked("Graphics", quality), "High");
+    EXPECT_EQ(marked("Sections/Graphics", quality), "High");
     for (const auto& name : {"Low", "Medium", "High", "Low"}) {
         press("Sections/Graphics/" + std::string(name));
-        EXPECT_EQ(marked("Graphics", quality), name);
+        EXPECT_EQ(marked("Sections/Graphics", quality), name);
     }
     press("Tabs/Controls");
+    EXPECT_EQ(marked("Tabs", tabs), "Controls");
     for (const auto& name : {"Wheel", "Joystick", "Tilt", "Buttons"}) {
         press("Sections/Controls/" + std::string(name));
-        EXPECT_EQ(marked("Controls", controls), name);
+        EXPECT_EQ(marked("Sections/Controls", controls), name);
     }
     sdk::Vehicles::of(rt).set_mobile_controller(3);
     rt.run_frame(0.02f);
-    EXPECT_EQ(marked("Controls", controls), "Joystick");
+    EXPECT_EQ(marked("Sections/Controls", controls), "Joystick");
+    press("Tabs/Data");
+    EXPECT_EQ(marked("Tabs", tabs), "Data");
 }
 
 }  // namespace
