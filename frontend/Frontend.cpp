@@ -413,7 +413,7 @@ struct Session {
             }
             return true;  // a full-screen ad takes every click
         }
-        if (touch.press(rt, view->canvas(), x, y)) return true;
+        if (!view->dialog_shown() && touch.press(rt, view->canvas(), x, y)) return true;
         // An open list takes the click first.
         if (ui.open_list) {
             engine::UiRect r = node_rect(*view, ui.open_list);

@@ -391,11 +391,16 @@ void Renderer::draw(engine::Runtime& rt, UiState& ui, const std::vector<ControlB
     SDL_GetRendererOutputSize(r_, &out_w_, &out_h_);
     canvas_ = engine::canvas_rect(out_w_, out_h_, &scale_);
     nodes_ = engine::layout_interface(rt, canvas_);
+    dialog_shown_ = std::any_of(nodes_.begin(), nodes_.end(), [](const UiNode& n) {
+        const auto* l = n.object->get<engine::Layout>();
+        return n.visible && l && l->anchor == "backdrop";
+    });
     draw_world(rt);
     if (!interface_on) return;
     ScopeView::overlay(*this, rt);
     draw_interface(rt, ui);
-    draw_controls(controls);
+    // The game is behind a dialog: its driving controls are not there to press.
+    if (!dialog_shown_) draw_controls(controls);
     draw_ads(rt, ui);
 }
 

@@ -57,6 +57,8 @@ class Renderer {
     // Laid out in the last draw, in draw order: what the mouse can hit.
     const std::vector<engine::UiNode>& nodes() const { return nodes_; }
     float scale() const { return scale_; }
+    // A dialog was up in the last draw: the on-screen controls were put away behind it.
+    bool dialog_shown() const { return dialog_shown_; }
     engine::UiRect canvas() const { return canvas_; }
     // The close button of the ad in front, in reference units (empty when none).
     engine::UiRect ad_close() const { return ad_close_; }
@@ -172,6 +174,7 @@ class Renderer {
     float scale_ = 1;
     engine::UiRect canvas_;
     engine::UiRect ad_close_;
+    bool dialog_shown_ = false;
     int out_w_ = 0, out_h_ = 0;
     engine::Vec3 camera_;
     float ppm_ = 16;  // pixels per metre

@@ -820,6 +820,39 @@ TEST_F(Screen, TheDrivingControlsStayClearOfTheCarLevelsInterfaceAndTheBanner) {
     }
 }
 
+// Behind a dialog the game cannot be driven: the on-screen controls are not drawn while it is
+// up, and come back when it goes.
+TEST_F(Screen, TheDrivingControlsArePutAwayBehindADialog) {
+    open("gorev", 5);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    {
+        frontend::Renderer view(r);
+        frontend::UiState ui;
+        const auto controls = frontend::driving_controls(rt, engine::canvas_rect(kW, kH));
+        ASSERT_FALSE(controls.empty());
+        // How much of the controls' boxes the controls change in the picture.
+        auto drawn = [&] {
+            view.draw(rt, ui, {});
+            Picture without(SDL_ConvertSurface(s, s->format, 0));
+            view.draw(rt, ui, controls);
+            Picture with(SDL_ConvertSurface(s, s->format, 0));
+            double d = 0;
+            for (const auto& c : controls) d = std::max(d, differing(with, without, c.rect));
+            return d;
+        };
+        EXPECT_GT(drawn(), 0.2);
+        EXPECT_FALSE(view.dialog_shown());
+        auto& dialog = sdk::make_panel(rt, "Dialog", "Are you sure?");
+        EXPECT_EQ(drawn(), 0);
+        EXPECT_TRUE(view.dialog_shown());
+        dialog.set_active(false);
+        EXPECT_GT(drawn(), 0.2);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
+}
+
 // A level's world shows clear of the ad banner's strip: at the start of every car level and
 // driving lesson, nothing solid of the level, no zone or spot and not the player's car has its
 // middle under the banner (the view frames the lot between the top bar and the banner).
