@@ -248,7 +248,7 @@ class CellGrid {
         int id;
         if (free_ != kNull) {
             id = free_;
-            free_ = proxies_[static_cast<std::size_t>(id)].next_free;
+            free_ = proxies_[static_cast<std::size_t>(id)].link;
         } else {
             id = static_cast<int>(proxies_.size());
             proxies_.emplace_back();
@@ -259,7 +259,7 @@ class CellGrid {
         p.user = user;
         p.live = true;
         enter(id);
-        buffer(id);
+        buffer(id, nullptr);
         return id;
     }
 
@@ -269,36 +269,34 @@ class CellGrid {
         p.live = false;
         p.buffered = false;  // its place in the list of moved ones is passed over
         p.user = nullptr;
-        p.next_free = free_;
+        p.link = free_;
         free_ = id;
     }
 
     void move(int id, const b2AABB& fat) {
-        if (range_of(fat) == range_of(proxy(id).fat)) {
+        const b2AABB before = proxy(id).fat;
+        if (range_of(fat) == range_of(before)) {
             proxy(id).fat = fat;
         } else {
             leave(id);
             proxy(id).fat = fat;
             enter(id);
         }
-        buffer(id);
+        buffer(id, &before);
     }
 
-    // Tells found(user_a, user_b) of every pair whose fat boxes overlap and of which at least
-    // one side was made or moved since the last call, once each.
+    // Tells found(user_a, user_b) once of every pair whose fat boxes overlap now and did not
+    // at the last call (all of a new proxy's): those that went on overlapping were told then.
     template <class F>
     void update_pairs(F&& found) {
-        for (int id : moved_) {
-            Proxy& p = proxy(id);
-            if (!p.buffered || p.searched) continue;
-            p.searched = true;
-            search(id, found);
+        for (std::size_t i = 0; i < moved_.size(); ++i) {
+            const Moved& m = moved_[i];
+            Proxy& p = proxy(m.id);
+            // Made again under the same id since: that entry is the one to go by.
+            if (!p.buffered || p.link != static_cast<int>(i)) continue;
+            search(m, found);
         }
-        for (int id : moved_) {
-            Proxy& p = proxy(id);
-            p.buffered = false;
-            p.searched = false;
-        }
+        for (const Moved& m : moved_) proxy(m.id).buffered = false;
         moved_.clear();
     }
 
@@ -321,11 +319,15 @@ class CellGrid {
     struct Proxy {
         b2AABB fat;
         void* user = nullptr;
-        int next_free = kNull;
+        int link = kNull;  // the next free one once dead; its place in moved_ while buffered
         bool live = false;
         bool apart = false;     // too large for the cells: in the list of those kept apart
         bool buffered = false;  // made or moved since the last search
-        bool searched = false;
+    };
+    struct Moved {
+        int id;
+        bool fresh;     // made since the last search
+        b2AABB before;  // else its box at the last search
     };
     // A cell in use: four of what it lists kept in place, the rest in a chain of chunks.
     struct Slot {
@@ -341,7 +343,7 @@ class CellGrid {
 
     std::vector<Proxy> proxies_;
     int free_ = kNull;
-    std::vector<int> moved_;
+    std::vector<Moved> moved_;
     std::vector<int> apart_;
     std::vector<Slot> slots_ = std::vector<Slot>(256);
     std::size_t used_ = 0;
@@ -490,11 +492,12 @@ class CellGrid {
                 if (Slot* s = find(cx, cy)) remove(*s, static_cast<std::uint32_t>(id));
     }
 
-    void buffer(int id) {
+    void buffer(int id, const b2AABB* before) {
         Proxy& p = proxy(id);
         if (p.buffered) return;
         p.buffered = true;
-        moved_.push_back(id);
+        p.link = static_cast<int>(moved_.size());
+        moved_.push_back({id, before == nullptr, before ? *before : b2AABB{}});
     }
 
     // Both moved: the lower id's search tells the pair.
@@ -503,10 +506,15 @@ class CellGrid {
     }
 
     template <class F>
-    void search(int id, F& found) {
+    void search(const Moved& m, F& found) {
+        const int id = m.id;
         const Proxy& p = proxy(id);
         auto pair = [&](int other) {
-            if (other != id && !told_by_other(id, other)) found(p.user, proxy(other).user);
+            if (other == id || told_by_other(id, other)) return;
+            const Proxy& q = proxy(other);
+            // Still overlapping what stood still: told when they began to.
+            if (!m.fresh && !q.buffered && b2TestOverlap(m.before, q.fat)) return;
+            found(p.user, q.user);
         };
         if (p.apart) {
             for (std::size_t i = 0; i < proxies_.size(); ++i)
