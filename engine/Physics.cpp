@@ -560,24 +560,49 @@ class CellGrid {
 
 // Entries in id order, which is the order of registration (callbacks follow it): ids only
 // grow, so a new entry goes at the end. One that goes stays, marked gone, until the sweep of
-// the next step frees it.
+// the next step frees it. They are made in blocks, so entries registered one after another
+// (a scene's objects, as they load) lie one after another in memory, as a step reads them.
 template <class E>
 struct EntryList {
-    std::vector<std::unique_ptr<E>> all;
+    std::vector<E*> all;
     bool any_gone = false;
 
-    void add(std::unique_ptr<E> e) { all.push_back(std::move(e)); }
+    E& make() {
+        E* e;
+        if (!spare_.empty()) {
+            e = spare_.back();
+            spare_.pop_back();
+        } else {
+            if (used_ == kBlock) {
+                blocks_.push_back(std::make_unique<E[]>(kBlock));
+                used_ = 0;
+            }
+            e = &blocks_.back()[used_++];
+        }
+        all.push_back(e);
+        return *e;
+    }
     E* find(std::uint64_t id) const {
-        auto it = std::lower_bound(
-            all.begin(), all.end(), id,
-            [](const std::unique_ptr<E>& e, std::uint64_t v) { return e->id < v; });
-        return it != all.end() && (*it)->id == id && !(*it)->gone ? it->get() : nullptr;
+        auto it = std::lower_bound(all.begin(), all.end(), id,
+                                   [](const E* e, std::uint64_t v) { return e->id < v; });
+        return it != all.end() && (*it)->id == id && !(*it)->gone ? *it : nullptr;
     }
     void sweep() {
         if (!any_gone) return;
         any_gone = false;
-        std::erase_if(all, [](const std::unique_ptr<E>& e) { return e->gone; });
+        std::erase_if(all, [this](E* e) {
+            if (!e->gone) return false;
+            *e = E{};  // lets go of what it holds
+            spare_.push_back(e);
+            return true;
+        });
     }
+
+  private:
+    static constexpr std::size_t kBlock = 256;
+    std::vector<std::unique_ptr<E[]>> blocks_;
+    std::size_t used_ = kBlock;
+    std::vector<E*> spare_;
 };
 
 struct Physics::Impl : b2ContactListener {
@@ -1181,7 +1206,7 @@ struct Physics::Impl : b2ContactListener {
     // Puts every collider on the body it now belongs to (after a body went unannounced).
     void reattach_all() {
         std::vector<ColliderEntry*> all;
-        for (auto& e : colliders.all) all.push_back(e.get());
+        for (ColliderEntry* e : colliders.all) all.push_back(e);
         for (ColliderEntry* e : all) reattach_one(*e);
     }
 
@@ -1310,11 +1335,11 @@ struct Physics::Impl : b2ContactListener {
         deaths = false;
         std::vector<ColliderEntry*> dead_colliders;
         for (auto& e : colliders.all)
-            if (!e->gone && e->dead) dead_colliders.push_back(e.get());
+            if (!e->gone && e->dead) dead_colliders.push_back(e);
         for (ColliderEntry* e : dead_colliders) drop(*e);
         std::vector<BodyEntry*> dead_bodies;
         for (auto& b : bodies.all)
-            if (!b->gone && b->dead) dead_bodies.push_back(b.get());
+            if (!b->gone && b->dead) dead_bodies.push_back(b);
         for (BodyEntry* b : dead_bodies) drop_body(*b);
         if (!dead_bodies.empty()) reattach_all();
     }
@@ -1918,14 +1943,12 @@ void Physics::raise_collision(Collider& a, Collider& b) {
 void Physics::add_collider(Collider& c) {
     Impl& im = *impl_;
     if (im.registered(c)) return;
-    auto owned = std::make_unique<Impl::ColliderEntry>();
-    Impl::ColliderEntry& e = *owned;
+    Impl::ColliderEntry& e = im.colliders.make();
     e.id = im.next_collider_id++;
     e.collider = &c;
     e.object = &c.object();
     e.impl = &im;
     c.physics_entry = &e;
-    im.colliders.add(std::move(owned));
     im.link(e);
     im.attach(e);
 }
@@ -1957,8 +1980,7 @@ void Physics::remove_collider(Collider& c) {
 void Physics::add_body(Rigidbody& b) {
     Impl& im = *impl_;
     if (im.registered(b)) return;
-    auto owned = std::make_unique<Impl::BodyEntry>();
-    Impl::BodyEntry& e = *owned;
+    Impl::BodyEntry& e = im.bodies.make();
     e.id = im.next_body_id++;
     e.rb = &b;
     e.object = &b.object();
@@ -1971,7 +1993,6 @@ void Physics::add_body(Rigidbody& b) {
     e.written = pose;
     e.pose = pose;
     e.xf = transform_of(pose);
-    im.bodies.add(std::move(owned));
     if (im.box2d_made)
         im.make_box2d_body(e);
     else if (e.type == b2_dynamicBody)
