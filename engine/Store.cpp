@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -403,9 +405,13 @@ Opened open_save(const std::string& path) {
     }
     Connection& connection = result.connection;
     connection.clear = prepare(db, "DELETE FROM store");
-    connection.upsert =
-        prepare(db, "INSERT OR REPLACE INTO store(key, type, value) VALUES(?, ?, ?)");
-    connection.erase = prepare(db, "DELETE FROM store WHERE key = ?");
+    // Both name the key of each row they touch: the key index finds the row, and a damaged
+    // index can lead to another key's row, which would then be lost without a word.
+    connection.upsert = prepare(db,
+                                "INSERT INTO store(key, type, value) VALUES(?, ?, ?) "
+                                "ON CONFLICT(key) DO UPDATE SET type = excluded.type, "
+                                "value = excluded.value RETURNING key");
+    connection.erase = prepare(db, "DELETE FROM store WHERE key = ? RETURNING key");
     if (!connection.clear || !connection.upsert || !connection.erase) {
         Opened problem = failed(sqlite3_errmsg(db));
         problem.readable = result.readable;
@@ -448,12 +454,25 @@ bool name_taken(const std::string& name) {
     return false;
 }
 
-// Moves path and its journal files to the first free path + ".broken-N".
-bool move_aside(const std::string& path, std::string& aside, std::string& error) {
+// Gives path and its journal files the first free name path + "." + word + "-N". With
+// keep_at_path the file also keeps its name (a second link), so that a fresh save can take
+// the name in one step and the path never stands empty; where the file system has no such
+// links, the file is renamed.
+bool move_aside(const std::string& path, const char* word, bool keep_at_path, std::string& aside,
+                std::string& error) {
     for (int n = 1;; ++n) {
-        const std::string candidate = path + ".broken-" + std::to_string(n);
+        const std::string candidate = path + "." + word + "-" + std::to_string(n);
         if (name_taken(candidate)) continue;
-        if (!rename_no_replace(path, candidate)) {
+        bool moved = false;
+        if (keep_at_path) {
+            moved = ::link(path.c_str(), candidate.c_str()) == 0;
+            if (!moved && errno == EEXIST) continue;
+            if (!moved && errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+                error = std::strerror(errno);
+                return false;
+            }
+        }
+        if (!moved && !rename_no_replace(path, candidate)) {
             if (errno == EEXIST) continue;
             error = std::strerror(errno);
             return false;
@@ -501,12 +520,119 @@ bool run(sqlite3_stmt* statement) {
     return done;
 }
 
+// Steps a statement that returns the key of each row it touched; astray is set when one of
+// them is not the key asked for.
+bool run_on_key(sqlite3_stmt* statement, std::string_view key, bool& astray) {
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(statement, 0);
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 0));
+        if (!text || std::string_view(reinterpret_cast<const char*>(text), size) != key)
+            astray = true;
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return step == SQLITE_DONE && !astray;
+}
+
+bool upsert(Connection& connection, std::string_view key, const StoreValue& value, bool& astray) {
+    sqlite3_stmt* statement = connection.upsert.get();
+    return bind_key(statement, key) && bind_value(statement, value) &&
+           run_on_key(statement, key, astray);
+}
+
+bool erase(Connection& connection, std::string_view key, bool& astray) {
+    sqlite3_stmt* statement = connection.erase.get();
+    return bind_key(statement, key) && run_on_key(statement, key, astray);
+}
+
+constexpr const char* kAstray = "its key index leads to the wrong rows";
+
+// Where a save is written whole before it takes the save's name.
+constexpr const char* kFreshSuffix = ".fresh";
+
+bool exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+// Writes every value to a new save at path, marked as closed cleanly, and closes it: the
+// file then holds everything by itself, with no journal beside it.
+bool write_whole_save(const std::string& path,
+                      const std::map<std::string, StoreValue, std::less<>>& values,
+                      std::string& error) {
+    // Left over from a game that died while writing one: never part of any save.
+    for (const char* suffix : {"", "-wal", "-journal", "-shm"}) {
+        std::error_code ignored;
+        std::filesystem::remove(path + suffix, ignored);
+    }
+    Opened made = open_save(path);
+    if (made.status != OpenStatus::Ok) {
+        error = made.reason;
+        return false;
+    }
+    {
+        Connection connection = std::move(made.connection);
+        sqlite3* db = connection.handle.get();
+        bool ok = exec(db, "BEGIN IMMEDIATE");
+        bool astray = false;
+        for (auto it = values.begin(); ok && it != values.end(); ++it)
+            ok = upsert(connection, it->first, it->second, astray);
+        ok = ok && exec(db, kMarkClosed) && exec(db, "COMMIT");
+        if (!ok) {
+            error = astray ? kAstray : sqlite3_errmsg(db);
+            exec(db, "ROLLBACK");
+            return false;
+        }
+    }
+    if (exists(path + "-wal")) {
+        error = "the fresh save's journal could not be folded into it";
+        return false;
+    }
+    return true;
+}
+
+// Moves a whole save left at path + ".fresh" to path, which must be free. Whole: it says it
+// was closed cleanly (the mark goes in with its values) and has no journal beside it.
+bool take_fresh_save(const std::string& path) {
+    const std::string fresh = path + kFreshSuffix;
+    if (!exists(fresh)) return false;
+    for (const char* suffix : kSiblings) {
+        if (exists(fresh + suffix)) return false;
+    }
+    bool is_empty = false;
+    const Opened looked = inspect_read_only(fresh, is_empty);
+    if (looked.status != OpenStatus::Ok || looked.check != SaveCheck::Quick) return false;
+    return rename_no_replace(fresh, path);
+}
+
+// Makes a rename in the folder of path last through a power cut.
+void sync_folder(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 struct Store::Db {
     Connection connection;
     // The file says it was closed cleanly; the first write of this game takes that back.
     bool marked_clean = false;
+    // The file the connection has open, to tell when the save's path names another one.
+    bool id_known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    void take(const std::string& path) {
+        struct stat now;
+        id_known = ::stat(path.c_str(), &now) == 0;
+        device = now.st_dev;
+        inode = now.st_ino;
+    }
 };
 
 Store::Store() = default;
@@ -527,20 +653,32 @@ bool Store::open(const std::string& path, Log& log) {
     path_.clear();
     check_ = SaveCheck::None;
     loaded_ = false;
+    problem_ = FileProblem::None;
+    rebuild_failing_ = false;
     log_ = &log;
 
+    // A game that stopped while putting a fresh save in place of a bad one may have left the
+    // path without a save, or with the bad one still there: the fresh one is then taken.
+    if (!exists(path) && take_fresh_save(path)) {
+        log.error("save file " + path + " is missing; took the whole save at " + path +
+                  kFreshSuffix + " that the game was putting in its place");
+    }
     Opened opened = open_save(path);
     if (opened.status == OpenStatus::NotASave) {
         std::string aside;
         std::string error;
-        if (!move_aside(path, aside, error)) {
+        if (!move_aside(path, "broken", false, aside, error)) {
             log.error("save file " + path + " cannot be read (" + opened.reason +
                       ") and could not be moved aside (" + error +
                       "); progress is kept in memory only");
             return false;
         }
+        const bool taken = take_fresh_save(path);
         log.error("save file " + path + " cannot be read (" + opened.reason + "); moved it to " +
-                  aside + " and started a fresh save");
+                  aside +
+                  (taken ? " and took the whole save at " + path + kFreshSuffix +
+                               " that the game was putting in its place"
+                         : std::string(" and started a fresh save")));
         opened = open_save(path);
         if (opened.status == OpenStatus::NotASave) opened.status = OpenStatus::Failed;
     }
@@ -568,7 +706,74 @@ bool Store::open(const std::string& path, Log& log) {
     db_ = std::make_unique<Db>();
     db_->connection = std::move(opened.connection);
     db_->marked_clean = opened.check == SaveCheck::Quick;
+    db_->take(path);
     path_ = path;
+    commit_failing_ = false;
+    return true;
+}
+
+Store::FileProblem Store::file_problem() const {
+    struct stat now;
+    if (::stat(path_.c_str(), &now) != 0)
+        return errno == ENOENT ? FileProblem::Removed : FileProblem::None;
+    if (!db_->id_known || (now.st_dev == db_->device && now.st_ino == db_->inode))
+        return FileProblem::None;
+    return FileProblem::Replaced;
+}
+
+bool Store::rebuild() {
+    // Let go of the file first: its last commits go into it, and its journal files go away.
+    db_.reset();
+    const std::string fresh = path_ + kFreshSuffix;
+    std::string error, aside;
+    bool ok = write_whole_save(fresh, values_, error);
+    // Whatever stands at the path now is kept beside it.
+    if (ok && exists(path_)) {
+        ok = move_aside(path_, problem_ == FileProblem::Damaged ? "broken" : "replaced", true,
+                        aside, error);
+    }
+    if (ok && std::rename(fresh.c_str(), path_.c_str()) != 0) {
+        error = std::string("cannot rename ") + fresh + ": " + std::strerror(errno);
+        std::error_code same;
+        if (!aside.empty() && std::filesystem::equivalent(path_, aside, same)) {
+            ::unlink(aside.c_str());
+        }
+        ok = false;
+    }
+    Opened opened;
+    if (ok) {
+        sync_folder(path_);
+        opened = open_save(path_);
+        if (opened.status != OpenStatus::Ok) {
+            error = opened.reason;
+            ok = false;
+        }
+    }
+    std::string what = "save file " + path_;
+    if (problem_ == FileProblem::Damaged) what += " is damaged (" + problem_reason_ + ")";
+    if (problem_ == FileProblem::Removed) what += " was removed while the game ran";
+    if (problem_ == FileProblem::Replaced) what += " was replaced while the game ran";
+    if (!ok) {
+        if (!rebuild_failing_ && log_) {
+            log_->error(what + "; no fresh save could be written (" + error +
+                        "); progress is kept in memory only, and every later save tries again");
+        }
+        rebuild_failing_ = true;
+        return false;
+    }
+    if (!aside.empty())
+        what += (problem_ == FileProblem::Damaged ? "; moved it to "
+                                                  : "; moved the file found there to ") +
+                aside;
+    if (log_) log_->error(what + "; wrote every value to a fresh save");
+    db_ = std::make_unique<Db>();
+    db_->connection = std::move(opened.connection);
+    db_->marked_clean = true;
+    db_->take(path_);
+    dirty_.clear();
+    cleared_ = false;
+    problem_ = FileProblem::None;
+    rebuild_failing_ = false;
     commit_failing_ = false;
     return true;
 }
@@ -634,7 +839,13 @@ bool Store::flush() {
 }
 
 bool Store::commit_pending(bool closing) {
-    if (!db_) return true;
+    if (!db_) return problem_ == FileProblem::None || rebuild();
+    // The save's path no longer names the file this store writes to: whatever it wrote
+    // there would be lost.
+    if (const FileProblem problem = file_problem(); problem != FileProblem::None) {
+        problem_ = problem;
+        return rebuild();
+    }
     // Closing a file that already says it was closed cleanly, with nothing to write, leaves it
     // as it is; so does a flush with nothing to write.
     const bool marking = closing && !db_->marked_clean;
@@ -645,17 +856,16 @@ bool Store::commit_pending(bool closing) {
     bool ok = exec(db, "BEGIN IMMEDIATE");
     const bool began = ok;
     if (ok && cleared_) ok = run(connection.clear.get());
+    bool astray = false;
     for (auto it = dirty_.begin(); ok && it != dirty_.end(); ++it) {
         const std::string& key = it->first;
         auto value = values_.find(key);
         if (value == values_.end()) {
             // After a clear the row is already gone.
-            if (!cleared_)
-                ok = bind_key(connection.erase.get(), key) && run(connection.erase.get());
+            if (!cleared_) ok = erase(connection, key, astray);
             continue;
         }
-        sqlite3_stmt* upsert = connection.upsert.get();
-        ok = bind_key(upsert, key) && bind_value(upsert, value->second) && run(upsert);
+        ok = upsert(connection, key, value->second, astray);
     }
     // A game that dies from here on has written to the file since it was checked; the next
     // open checks it whole. Saves from before the session table get it at their first close.
@@ -663,8 +873,16 @@ bool Store::commit_pending(bool closing) {
     if (ok && !closing && db_->marked_clean) ok = exec(db, kMarkInUse);
     if (ok) ok = exec(db, "COMMIT");
     if (!ok) {
-        const std::string reason = sqlite3_errmsg(db);
+        const std::string reason = astray ? kAstray : sqlite3_errmsg(db);
+        const bool damaged = astray || is_content_error(sqlite3_extended_errcode(db));
         if (began) exec(db, "ROLLBACK");
+        // Damage found only now, in pages the check at open did not read as wrong, or that
+        // went bad since: everything the game holds goes to a fresh save.
+        if (damaged) {
+            problem_ = FileProblem::Damaged;
+            problem_reason_ = reason;
+            return rebuild();
+        }
         // Only the mark failed to go in: nothing of the game's is lost, the next open checks
         // the whole file.
         if (!pending()) return true;

@@ -57,8 +57,13 @@ class Store {
     void delete_all();
 
     // Commits pending writes in one transaction. Without a database this does nothing. A
-    // failed commit is logged and its changes stay pending for the next flush. Returns
-    // whether every change so far is in the file (false without a database).
+    // failed commit is logged and its changes stay pending for the next flush. When the
+    // commit finds the file damaged, or the save's path no longer names the file the store
+    // writes to (removed or replaced while the game runs), every value the store holds goes
+    // to a fresh save at the path, and what stood there is kept beside it (path +
+    // ".broken-N" or ".replaced-N"); one error line says so. If no fresh save can be made,
+    // that is logged once and every later flush tries again. Returns whether every change so
+    // far is in the file (false without a database).
     bool flush();
     // Whether changes wait for a flush: not flushed yet, a failed commit, or no database.
     bool has_pending() const { return pending(); }
@@ -76,6 +81,13 @@ class Store {
     // Commits, marks the file as closed cleanly and lets it go.
     void close_cleanly();
 
+    // What went wrong with the file at the save's path while the game ran.
+    enum class FileProblem { None, Damaged, Removed, Replaced };
+    FileProblem file_problem() const;
+    // Writes every value to a fresh save that takes the path; what stood there is kept
+    // beside it. Returns whether that worked.
+    bool rebuild();
+
     std::map<std::string, StoreValue, std::less<>> values_;
     // Keys changed since the last flush; nullopt-like absence in values_ means deleted.
     std::map<std::string, bool, std::less<>> dirty_;
@@ -87,6 +99,10 @@ class Store {
     Log* log_ = nullptr;
     // Only the first of a run of failed commits is logged.
     bool commit_failing_ = false;
+    // Set until a fresh save replaces a file that went bad.
+    FileProblem problem_ = FileProblem::None;
+    std::string problem_reason_;
+    bool rebuild_failing_ = false;
     struct Db;
     std::unique_ptr<Db> db_;
 };

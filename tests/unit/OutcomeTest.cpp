@@ -54,6 +54,8 @@ TEST_F(OutcomeTest, LastCarLevelSavesBeforeRaisingTheCount) {
         ASSERT_TRUE(saved.open(path.string(), log));
         EXPECT_EQ(saved.get_int("TruckLevelNum"), 13);
     }
+    // The game lets go of the save first: a save removed under a running game is written again.
+    rt.set_store(std::make_unique<engine::Store>());
     std::filesystem::remove(path);
 }
 

@@ -2,10 +2,12 @@
 // not is gone, and a death in the middle of a flush never leaves a save that cannot be read.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/Log.hpp"
@@ -152,6 +154,69 @@ TEST_F(StoreCrashTest, AGameThatDiedAfterWritingMakesTheNextOpenCheckTheWholeFil
         EXPECT_EQ(store.get_int("Coins"), 1400);
     }
     EXPECT_TRUE(log_.lines().empty());
+}
+
+// A power cut in the middle of a flush leaves part of its writes at the end of the journal: a
+// torn frame, or whole frames whose commit never reached the disk. The next open reads the
+// last flush that returned, and does not take the save for a damaged one.
+TEST_F(StoreCrashTest, APowerCutDuringAFlushLeavesTheLastFlushThatReturned) {
+    struct Case {
+        const char* name;
+        bool second_returned;  // the cut fell after the second flush had returned
+        // how much of the second flush's frames reached the disk, from 0 to 1
+        double reached;
+        const char* appended;  // torn bytes of a flush after it
+    };
+    const Case cases[] = {
+        {"cut within the second flush's frames", false, 0.5, ""},
+        {"cut just before the second flush's commit frame ends", false, 0.999, ""},
+        {"a torn frame after the second flush", true, 1.0, "torn frame of a later flush"},
+    };
+    constexpr int kKeys = 400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        log_.clear();
+        int sizes[2];
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        in_dying_child([&] {
+            engine::Log log;
+            log.set_stream(nullptr);
+            engine::Store store;
+            store.open(path_, log);
+            for (int generation = 1; generation <= 2; ++generation) {
+                for (int k = 0; k < kKeys; ++k) store.set_int("k" + std::to_string(k), generation);
+                store.set_string("name", std::string(9000, static_cast<char>('0' + generation)));
+                store.flush();
+                struct stat wal;
+                const int size = ::stat((path_ + "-wal").c_str(), &wal) == 0 ? wal.st_size : -1;
+                (void)!write(pipe_fds[1], &size, sizeof size);
+            }
+            raise(SIGKILL);
+        });
+        ASSERT_EQ(read(pipe_fds[0], &sizes[0], sizeof sizes[0]), 4);
+        ASSERT_EQ(read(pipe_fds[0], &sizes[1], sizeof sizes[1]), 4);
+        wait_child();
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        ASSERT_GT(sizes[1], sizes[0]);
+        const std::string wal_path = path_ + "-wal";
+        fs::resize_file(wal_path, sizes[0] + static_cast<int>((sizes[1] - sizes[0]) * c.reached));
+        std::ofstream(wal_path, std::ios::binary | std::ios::app) << c.appended;
+        // The memory the running game shared its journal index through is gone too.
+        fs::remove(path_ + "-shm");
+
+        engine::Store store;
+        ASSERT_TRUE(store.open(path_, log_));
+        EXPECT_TRUE(log_.lines().empty()) << log_.lines().front().text;
+        EXPECT_EQ(store.check_on_open(), engine::SaveCheck::Full);
+        const int generation = c.second_returned ? 2 : 1;
+        EXPECT_EQ(store.get_string("name"), std::string(9000, static_cast<char>('0' + generation)));
+        for (int k = 0; k < kKeys; ++k)
+            ASSERT_EQ(store.get_int("k" + std::to_string(k)), generation) << "key k" << k;
+    }
 }
 
 }  // namespace

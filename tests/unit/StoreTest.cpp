@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdint>
@@ -294,6 +296,253 @@ TEST_F(StoreTest, FailedFlushKeepsTheChangesForTheNextOne) {
     store->flush();
     EXPECT_EQ(store->flush_count(), 3);
     EXPECT_EQ(open_store()->get_int("Coins"), 5);
+}
+
+// Overwrites whole pages of a save with garbage, as a failing disk or another program would.
+void damage_pages(const std::string& path, int first, int count) {
+    constexpr std::streamoff kPage = 4096;
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp((first - 1) * kPage);
+    file << std::string(static_cast<std::size_t>(count * kPage), static_cast<char>(0xA5));
+}
+
+// A save of a few thousand keys, closed cleanly: its key index and table reach over many pages.
+void make_large_save(const std::string& path, Log& log) {
+    Store store;
+    ASSERT_TRUE(store.open(path, log));
+    for (int i = 0; i < 2000; ++i)
+        store.set_string("key" + std::to_string(i), std::string(40, 'x'));
+    store.set_int("Coins", 1400);
+}
+
+// The rowid a key's row has, as the key index says.
+std::int64_t rowid_of(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM store WHERE key = ?", -1, &query, nullptr);
+    sqlite3_bind_text(query, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    const std::int64_t rowid =
+        sqlite3_step(query) == SQLITE_ROW ? sqlite3_column_int64(query, 0) : -1;
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return rowid;
+}
+
+// Swaps the rows that two keys' entries in the key index lead to, on the index's own pages:
+// every page and record still reads as sound, so only the whole check can tell.
+void swap_index_rows(const std::string& path, const std::string& a, const std::string& b) {
+    const std::int64_t rows[] = {rowid_of(path, a), rowid_of(path, b)};
+    // Rowids from 128 to 32767 are stored as two bytes.
+    for (const auto row : rows) ASSERT_TRUE(row >= 128 && row < 32768) << row;
+    const auto entry = [](const std::string& key, std::int64_t row) {
+        return key + static_cast<char>(row >> 8) + static_cast<char>(row & 0xff);
+    };
+    std::string bytes = read_bytes(path);
+    constexpr std::size_t kPage = 4096;
+    int swapped = 0;
+    for (std::size_t page = kPage; page < bytes.size(); page += kPage) {
+        if (bytes[page] != 0x0A) continue;  // not a leaf page of an index
+        for (int i = 0; i < 2; ++i) {
+            const std::string& key = i == 0 ? a : b;
+            const std::size_t at = bytes.find(entry(key, rows[i]), page);
+            if (at == std::string::npos || at >= page + kPage) continue;
+            bytes.replace(at, key.size() + 2, entry(key, rows[1 - i]));
+            ++swapped;
+        }
+    }
+    ASSERT_EQ(swapped, 2);
+    write_bytes(path, bytes);
+}
+
+// A save that goes bad under the game (damaged, removed, replaced): the next save, a flush or
+// the game's end, writes every value the game holds to a fresh save at the same path and keeps
+// what stood there beside it, never over an earlier one; the game saves on from there.
+TEST_F(StoreTest, ASaveThatGoesBadUnderTheGameIsWrittenAfresh) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+        const char* aside;   // the word in the name the spoilt file is kept under; none: nullptr
+        const char* logged;  // what the error line says happened
+        bool by_closing;     // the save that finds it is the game's end, not a flush
+    };
+    // Page 2 is the store table's root, page 3 its key index's.
+    const auto damage_table = [](const std::string& p) { damage_pages(p, 2, 2); };
+    const Case cases[] = {
+        {"table and key index damaged", damage_table, "broken", "is damaged", false},
+        {"key index damaged", [](const std::string& p) { damage_pages(p, 3, 1); }, "broken",
+         "is damaged", false},
+        {"key index leading to the wrong rows",
+         [](const std::string& p) { swap_index_rows(p, "key1500", "key1600"); }, "broken",
+         "is damaged (its key index", false},
+        {"damaged, found at the game's end", damage_table, "broken", "is damaged", true},
+        {"damaged, beside what a game left when it died writing a fresh save",
+         [&](const std::string& p) {
+             damage_table(p);
+             write_bytes(p + ".fresh", "half a save");
+             write_bytes(p + ".fresh-wal", "its journal");
+         },
+         "broken", "is damaged", false},
+        {"removed", [](const std::string& p) { fs::remove(p); }, nullptr, "was removed", false},
+        {"removed, found at the game's end", [](const std::string& p) { fs::remove(p); }, nullptr,
+         "was removed", true},
+        {"replaced by another file",
+         [](const std::string& p) {
+             write_bytes(p + ".other", "someone else's file");
+             fs::rename(p + ".other", p);
+         },
+         "replaced", "was replaced", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        log_.clear();
+        make_large_save(path_, log_);
+        const int rounds = c.by_closing ? 1 : 2;
+        {
+            Store store;
+            ASSERT_TRUE(store.open(path_, log_));
+            store.set_int("earned this time", 1);
+            for (int round = 1; round <= rounds; ++round) {
+                SCOPED_TRACE(round);
+                c.spoil(path_);
+                const std::string spoilt = read_bytes(path_);
+                store.set_int("Coins", 1400 + round);
+                store.set_string("key1500", "round " + std::to_string(round));
+                if (c.by_closing) break;
+                EXPECT_TRUE(store.flush());
+                const auto lines = errors(log_);
+                ASSERT_EQ(lines.size(), static_cast<std::size_t>(round));
+                EXPECT_NE(lines.back().text.find(path_ + " " + c.logged), std::string::npos)
+                    << lines.back().text;
+                if (c.aside) {
+                    const std::string aside = path_ + "." + c.aside + "-" + std::to_string(round);
+                    EXPECT_NE(lines.back().text.find(aside), std::string::npos)
+                        << lines.back().text;
+                    EXPECT_TRUE(read_bytes(aside) == spoilt);
+                }
+            }
+        }
+        EXPECT_EQ(errors(log_).size(), static_cast<std::size_t>(rounds));
+        EXPECT_FALSE(fs::exists(path_ + ".fresh"));
+        auto store = open_store();
+        EXPECT_EQ(store->check_on_open(), engine::SaveCheck::Quick);
+        EXPECT_EQ(store->get_int("Coins"), 1400 + rounds);
+        EXPECT_EQ(store->get_int("earned this time"), 1);
+        EXPECT_EQ(store->get_string("key1500"), "round " + std::to_string(rounds));
+        EXPECT_EQ(store->get_string("key1600"), std::string(40, 'x'));
+        EXPECT_EQ(store->entries().size(), 2002u);
+        EXPECT_EQ(errors(log_).size(), static_cast<std::size_t>(rounds));
+    }
+}
+
+// A game that stopped while putting a fresh save in place of a bad one leaves it whole at
+// save.db.fresh. It is taken when the path holds no readable save, and only when it is whole.
+TEST_F(StoreTest, AWholeFreshSaveLeftByAStoppedGameIsTaken) {
+    enum class AtPath { Missing, Unreadable, Sound };
+    struct Case {
+        const char* name;
+        AtPath at_path;
+        bool fresh_whole;
+        std::int32_t coins;  // 2000: from the fresh save, 1400: the path's, 0: a fresh start
+    };
+    const Case cases[] = {
+        {"path missing", AtPath::Missing, true, 2000},
+        {"path unreadable", AtPath::Unreadable, true, 2000},
+        {"path missing, fresh save not finished", AtPath::Missing, false, 0},
+        {"path unreadable, fresh save not finished", AtPath::Unreadable, false, 0},
+        {"path readable", AtPath::Sound, true, 1400},
+    };
+    const std::string fresh = path_ + ".fresh";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        log_.clear();
+        if (c.at_path == AtPath::Sound) open_store()->set_int("Coins", 1400);
+        if (c.at_path == AtPath::Unreadable) write_bytes(path_, "not a save");
+        {
+            Store store;
+            ASSERT_TRUE(store.open(fresh, log_));
+            store.set_int("Coins", 2000);
+        }
+        if (!c.fresh_whole) make_database(fresh, "UPDATE session SET clean = 0;");
+        log_.clear();
+
+        auto store = open_store();
+        EXPECT_EQ(store->get_int("Coins"), c.coins);
+        const bool taken = c.coins == 2000;
+        EXPECT_EQ(fs::exists(fresh), !taken);
+        const auto lines = errors(log_);
+        ASSERT_EQ(lines.size(), c.at_path == AtPath::Unreadable || taken ? 1u : 0u);
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0].text.find(fresh) != std::string::npos, taken) << lines[0].text;
+        }
+    }
+}
+
+// A limit on file sizes stands in for a full disk: writes that would grow a file fail.
+class NoRoomOnTheDisk {
+  public:
+    explicit NoRoomOnTheDisk(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~NoRoomOnTheDisk() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit before_{};
+    sighandler_t old_handler_;
+};
+
+// With no room on the disk nothing is reported saved: the flush says it failed, the log says
+// so once, and the first flush with room again saves everything; a damaged save is written
+// afresh then.
+TEST_F(StoreTest, WithoutRoomOnTheDiskNoSaveIsReportedDone) {
+    struct Case {
+        const char* name;
+        bool damaged;
+        const char* logged;  // what the one line under the full disk says
+    };
+    const Case cases[] = {
+        {"a sound save", false, "could not save"},
+        {"a damaged save", true, "no fresh save could be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        log_.clear();
+        make_large_save(path_, log_);
+        {
+            Store store;
+            ASSERT_TRUE(store.open(path_, log_));
+            if (c.damaged) damage_pages(path_, 2, 2);
+            store.set_string("name", std::string(200000, 'n'));
+            {
+                NoRoomOnTheDisk full(64 * 1024);
+                EXPECT_FALSE(store.flush());
+                EXPECT_FALSE(store.flush());
+            }
+            const auto lines = errors(log_);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].text.find(c.logged), std::string::npos) << lines[0].text;
+            EXPECT_TRUE(store.flush());
+            EXPECT_EQ(errors(log_).size(), c.damaged ? 2u : 1u);
+        }
+        auto store = open_store();
+        // Compared as a flag: the text itself would fill the report.
+        EXPECT_TRUE(store->get_string("name") == std::string(200000, 'n'));
+        EXPECT_EQ(store->get_int("Coins"), 1400);
+        EXPECT_EQ(store->entries().size(), 2002u);
+    }
 }
 
 // Every kind of file that is not a readable save must be kept, untouched, beside a fresh one.
