@@ -628,7 +628,7 @@ struct Store::Db {
     ino_t inode = 0;
 
     void take(const std::string& path) {
-        struct stat now;
+        struct stat now {};
         id_known = ::stat(path.c_str(), &now) == 0;
         device = now.st_dev;
         inode = now.st_ino;
@@ -713,7 +713,7 @@ bool Store::open(const std::string& path, Log& log) {
 }
 
 Store::FileProblem Store::file_problem() const {
-    struct stat now;
+    struct stat now {};
     if (::stat(path_.c_str(), &now) != 0)
         return errno == ENOENT ? FileProblem::Removed : FileProblem::None;
     if (!db_->id_known || (now.st_dev == db_->device && now.st_ino == db_->inode))
