@@ -724,6 +724,15 @@ Store::FileProblem Store::file_problem() const {
 bool Store::rebuild() {
     // Let go of the file first: its last commits go into it, and its journal files go away.
     db_.reset();
+    // Not from a file that was removed or moved from the path: SQLite leaves its journal
+    // files there, and next to the fresh save it would replay them into it. What they hold
+    // the game holds too. A damaged file's go aside with it.
+    if (problem_ != FileProblem::Damaged) {
+        for (const char* suffix : kSiblings) {
+            std::error_code ignored;
+            std::filesystem::remove(path_ + suffix, ignored);
+        }
+    }
     const std::string fresh = path_ + kFreshSuffix;
     std::string error, aside;
     bool ok = write_whole_save(fresh, values_, error);

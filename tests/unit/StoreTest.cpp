@@ -365,6 +365,9 @@ TEST_F(StoreTest, ASaveThatGoesBadUnderTheGameIsWrittenAfresh) {
         const char* aside;   // the word in the name the spoilt file is kept under; none: nullptr
         const char* logged;  // what the error line says happened
         bool by_closing;     // the save that finds it is the game's end, not a flush
+        // The game has saved since it opened the file, so its journal holds those saves (not
+        // with the damage: the journal's pages would stand in front of the damaged ones).
+        bool saved_before = false;
     };
     // Page 2 is the store table's root, page 3 its key index's.
     const auto damage_table = [](const std::string& p) { damage_pages(p, 2, 2); };
@@ -384,14 +387,16 @@ TEST_F(StoreTest, ASaveThatGoesBadUnderTheGameIsWrittenAfresh) {
          },
          "broken", "is damaged", false},
         {"removed", [](const std::string& p) { fs::remove(p); }, nullptr, "was removed", false},
-        {"removed, found at the game's end", [](const std::string& p) { fs::remove(p); }, nullptr,
-         "was removed", true},
-        {"replaced by another file",
+        {"removed after saves", [](const std::string& p) { fs::remove(p); }, nullptr, "was removed",
+         false, true},
+        {"removed after saves, found at the game's end",
+         [](const std::string& p) { fs::remove(p); }, nullptr, "was removed", true, true},
+        {"replaced by another file after saves",
          [](const std::string& p) {
              write_bytes(p + ".other", "someone else's file");
              fs::rename(p + ".other", p);
          },
-         "replaced", "was replaced", false},
+         "replaced", "was replaced", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,6 +411,10 @@ TEST_F(StoreTest, ASaveThatGoesBadUnderTheGameIsWrittenAfresh) {
             store.set_int("earned this time", 1);
             for (int round = 1; round <= rounds; ++round) {
                 SCOPED_TRACE(round);
+                if (c.saved_before) {
+                    store.set_int("saved in round " + std::to_string(round), round);
+                    ASSERT_TRUE(store.flush());
+                }
                 c.spoil(path_);
                 const std::string spoilt = read_bytes(path_);
                 store.set_int("Coins", 1400 + round);
@@ -432,7 +441,7 @@ TEST_F(StoreTest, ASaveThatGoesBadUnderTheGameIsWrittenAfresh) {
         EXPECT_EQ(store->get_int("earned this time"), 1);
         EXPECT_EQ(store->get_string("key1500"), "round " + std::to_string(rounds));
         EXPECT_EQ(store->get_string("key1600"), std::string(40, 'x'));
-        EXPECT_EQ(store->entries().size(), 2002u);
+        EXPECT_EQ(store->entries().size(), 2002u + (c.saved_before ? rounds : 0));
         EXPECT_EQ(errors(log_).size(), static_cast<std::size_t>(rounds));
     }
 }
