@@ -16,10 +16,17 @@ bool WalkPath::is_crossing(int from, int to) const {
     return std::find(crossings.begin(), crossings.end(), first) != crossings.end();
 }
 
+// The runtime's walk paths in the order of their refreshes.
+struct WalkPath::Order {
+    WalkPath* last = nullptr;  // the path refreshed latest
+};
+
 void WalkPath::refresh_places() {
     std::int64_t frame = clock().frame;
     if (frame == places_frame_ && frame >= 0) return;
     places_frame_ = frame;
+    follow_last();
+    fetch_next();
     // They step one after the other next: what they read of themselves, of their objects and
     // of the path is here by then, and so are the sides of those waiting at a curb, which
     // they ask whether they may go. Nothing here reads a walker.
@@ -32,6 +39,44 @@ void WalkPath::refresh_places() {
     }
     if (!targets_current()) work_out_targets();
     for (Place& p : places_) p.position = p.object->position();
+}
+
+void WalkPath::follow_last() {
+    if (!order_) {
+        order_ = runtime().service<Order>();
+        if (!order_) {
+            auto made = std::make_shared<Order>();
+            order_ = made.get();
+            runtime().set_service<Order>(std::move(made));
+        }
+    }
+    WalkPath* last = order_->last;
+    order_->last = this;
+    if (!last || last == this || last->next_ == this) return;
+    // Each path has one before it and one after it at most.
+    if (last->next_) last->next_->previous_ = nullptr;
+    if (previous_) previous_->next_ = nullptr;
+    last->next_ = this;
+    previous_ = last;
+}
+
+void WalkPath::fetch_next() const {
+    const WalkPath* next = next_;
+    if (!next) return;
+    // Its own fields were asked for by the refresh before this one; the path after it is
+    // asked for now, and what the next refresh reads first.
+    if (next->next_) sdk::fetch_ahead(next->next_, sizeof(WalkPath));
+    sdk::fetch_ahead(next->places_.data(), next->places_.size() * sizeof(Place));
+    sdk::fetch_ahead(next->points.data(), next->points.size() * sizeof(engine::Vec3));
+    sdk::fetch_ahead(next->targets_.data(), next->targets_.size() * sizeof(Target));
+}
+
+void WalkPath::unlink() {
+    if (previous_) previous_->next_ = nullptr;
+    if (next_) next_->previous_ = nullptr;
+    previous_ = next_ = nullptr;
+    if (order_ && order_->last == this) order_->last = nullptr;
+    order_ = nullptr;
 }
 
 bool WalkPath::targets_current() const {
@@ -77,6 +122,7 @@ void WalkPath::on_destroy() {
     }
     walkers_.clear();
     places_.clear();
+    unlink();
 }
 
 // A path that goes without its end step (it never came to life: its object was never active)

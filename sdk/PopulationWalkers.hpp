@@ -94,6 +94,15 @@ class WalkPath : public engine::Component {
     const engine::Time* clock_ = nullptr;
     sdk::Population* population_ = nullptr;
     std::vector<PedestrianWalker*> walkers_;
+    // The paths in the order their refreshes ran last frame (they run in about the same order
+    // every frame): a path asks the memory for what the next one reads in its refresh.
+    struct Order;
+    Order* order_ = nullptr;
+    WalkPath* next_ = nullptr;
+    WalkPath* previous_ = nullptr;
+    void follow_last();
+    void fetch_next() const;
+    void unlink();
 };
 
 // A walker following a walk path. It stands idle before a crossing while the nearest

@@ -1385,11 +1385,10 @@ class Walkers : public ::testing::Test {
                                {"moveSpeed", 1.4}}})}};
     }
     void load(json path, json walkers, bool path_active = true) {
-        json objects = json::array(
-            {side_obj("Side", json::array(), json::array()),
-             {{"name", "Path"},
-              {"active", path_active},
-              {"components", json::array({std::move(path)})}}});
+        json objects = json::array({side_obj("Side", json::array(), json::array()),
+                                    {{"name", "Path"},
+                                     {"active", path_active},
+                                     {"components", json::array({std::move(path)})}}});
         for (auto& o : walkers) objects.push_back(std::move(o));
         w.load(std::move(objects));
     }
@@ -1506,6 +1505,29 @@ TEST_P(PathGoesFirst, ItsWalkersOutliveIt) {
 
 INSTANTIATE_TEST_SUITE_P(PathActive, PathGoesFirst, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Active" : "NeverActive"; });
+
+// Paths ask the memory ahead for the path refreshed after them last frame: one that goes
+// leaves the others' walkers walking, and nothing reads it (sanitizer build).
+TEST_F(Walkers, WalkOnWhenAnotherPathGoes) {
+    json objects = json::array();
+    for (const char* name : {"A", "B", "C"}) {
+        std::string path = std::string("Path") + name;
+        objects.push_back({{"name", path},
+                           {"components", json::array({{{"type", "WalkPath"},
+                                                        {"points", {{-20, 0, 0}, {20, 0, 0}}},
+                                                        {"loop", true}}})}});
+        json walker = Walkers::walker(std::string("Walker") + name, {-10, 0, 0}, 1, 1);
+        walker["components"][1]["walkPath"] = path;
+        objects.push_back(walker);
+    }
+    w.load(objects);
+    for (int i = 0; i < 5; ++i) w.rt.run_frame(kDt);
+    w.rt.destroy(w.rt.find("PathB"));
+    for (int i = 0; i < 5; ++i) w.rt.run_frame(kDt);
+    for (const char* name : {"WalkerA", "WalkerC"})
+        EXPECT_GT(w.get<PedestrianWalker>(name)->currentSpeed, 0) << name;
+    EXPECT_EQ(w.get<PedestrianWalker>("WalkerB")->currentSpeed, 0);
+}
 
 TEST_F(Walkers, TwoGoingOppositeWaysPassSideBySide) {
     load({{"type", "WalkPath"}, {"points", {{-20, 0, 0}, {20, 0, 0}}}},
