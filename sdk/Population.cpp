@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Physics.hpp"
+#include "sdk/PopulationZones.hpp"
 #include "sdk/TrafficVehicles.hpp"
 
 namespace sdk {
@@ -20,6 +21,15 @@ Population& Population::of(engine::Runtime& rt) {
     auto p = std::make_shared<Population>();
     p->runtime_ = &rt;
     rt.set_service<Population>(p);
+    // Standing in a junction zone marks whoever is inside after every physics step: before
+    // the next step begins, or after the frame's last one.
+    Population* raw = p.get();
+    rt.add_fixed_step([raw](float) {
+        raw->mark_zones();
+        ++raw->zone_step_;
+        raw->zone_marks_due_ = true;
+    });
+    rt.add_service_step([raw] { raw->mark_zones(); });
     return *p;
 }
 
@@ -122,7 +132,7 @@ CrossingSide* Population::nearest_side(engine::Vec3 point, float max_distance) c
 void Population::add_vehicle(engine::Component* v) {
     if (std::find(vehicles_.begin(), vehicles_.end(), v) == vehicles_.end()) {
         vehicles_.push_back(v);
-        vehicle_entries_.push_back({kUnplaced, dynamic_cast<const LaneFollower*>(v)});
+        vehicle_entries_.push_back({kUnplaced, dynamic_cast<const LaneFollower*>(v), {}, {}, {}});
     }
     // Placed at the next look: a new vehicle may not stand where it will start yet.
     vehicles_dirty_ = true;
@@ -132,19 +142,32 @@ void Population::remove_vehicle(engine::Component* v) {
     auto it = std::find(vehicles_.begin(), vehicles_.end(), v);
     if (it == vehicles_.end()) return;
     auto entry = vehicle_entries_.begin() + (it - vehicles_.begin());
-    if (entry->cell != kUnplaced) vehicle_cells_.erase(entry->cell, {v, entry->follower});
+    if (entry->cell != kUnplaced) vehicle_cells_.erase(entry->cell, {v, entry->follower, {}, {}});
     vehicle_entries_.erase(entry);
     vehicles_.erase(it);
 }
 
+Population::Listed Population::listed(std::size_t i) const {
+    const LaneFollower* f = vehicle_entries_[i].follower;
+    return {vehicles_[i], f, vehicles_[i]->object().position(), f ? f->heading() : engine::Vec3{}};
+}
+
 void Population::place_vehicle(std::size_t i) const {
-    engine::Component* v = vehicles_[i];
+    Listed l = listed(i);
     VehicleEntry& entry = vehicle_entries_[i];
-    std::uint64_t cell = vehicle_cells_.cell_of(v->object().position());
-    if (entry.cell == cell) return;
-    if (entry.cell != kUnplaced) vehicle_cells_.erase(entry.cell, {v, entry.follower});
+    if (entry.cell != kUnplaced && l.at == entry.at && l.heading == entry.heading) return;
+    entry.at = l.at;
+    entry.heading = l.heading;
+    std::uint64_t cell = vehicle_cells_.cell_of(l.at);
+    if (entry.cell == cell) {
+        if (Listed* kept = vehicle_cells_.find_item(cell, l)) {
+            *kept = l;
+            return;
+        }
+    }
+    if (entry.cell != kUnplaced) vehicle_cells_.erase(entry.cell, l);
     entry.cell = cell;
-    vehicle_cells_.insert(cell, {v, entry.follower});
+    vehicle_cells_.insert(cell, l);
 }
 
 void Population::refresh_vehicles() const {
@@ -181,13 +204,14 @@ void Population::refresh_players() const {
     if (now < 0 || (now == players_frame_ && !players_gone())) return;
     players_frame_ = now;
     // Erasing compares pointers only, so a player's car destroyed since is never read.
-    for (const PlacedPlayer& p : players_) vehicle_cells_.erase(p.cell, {p.listed, nullptr});
+    for (const PlacedPlayer& p : players_)
+        vehicle_cells_.erase(p.cell, {p.listed, nullptr, {}, {}});
     players_.clear();
     for (engine::SceneObject* o : runtime_->objects_tagged("Player")) {
         auto* collider = o->get<engine::Collider>();
         if (!collider || !collider->is_active_and_enabled()) continue;
         std::uint64_t cell = vehicle_cells_.cell_of(o->position());
-        vehicle_cells_.insert(cell, {collider, nullptr});
+        vehicle_cells_.insert(cell, {collider, nullptr, {}, {}});
         players_.push_back({engine::Ref<engine::Collider>(collider), collider, cell});
     }
 }
@@ -233,6 +257,35 @@ void Population::fetch_next_vehicle(std::size_t slot) const {
     if (reads[0]) fetch_range(static_cast<const char*>(reads[0]) - 32, 96);
     for (std::size_t i = 1; i < reads.size(); ++i)
         if (reads[i]) fetch_range(reads[i], 128);
+}
+
+// --- junction zones ------------------------------------------------------------------------
+
+void Population::zone_busy(JunctionZone* zone) {
+    zone->busy_ = true;
+    zone->busy_slot_ = busy_zones_.size();
+    busy_zones_.push_back(zone);
+}
+
+void Population::zone_idle(JunctionZone* zone) {
+    zone->busy_ = false;
+    JunctionZone* last = busy_zones_.back();
+    busy_zones_[zone->busy_slot_] = last;
+    last->busy_slot_ = zone->busy_slot_;
+    busy_zones_.pop_back();
+}
+
+void Population::mark_zones() {
+    if (!zone_marks_due_) return;
+    zone_marks_due_ = false;
+    // From the end: a zone found empty leaves the list, and the one moved into its place was
+    // marked already.
+    // The zones lie all over memory: ask for a zone, then for its list, some zones ahead.
+    for (std::size_t i = busy_zones_.size(); i-- > 0;) {
+        if (i >= 8) __builtin_prefetch(busy_zones_[i - 8]);
+        if (i >= 4) __builtin_prefetch(busy_zones_[i - 4]->inside_.data());
+        busy_zones_[i]->mark_step(zone_step_);
+    }
 }
 
 void Population::record(Violation v) { violations_.push_back(std::move(v)); }

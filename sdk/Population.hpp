@@ -30,6 +30,8 @@ class LaneFollower;
 
 namespace sdk {
 
+class JunctionZone;
+
 // What one approach of a light-controlled junction tells the population.
 class CrossingSide {
   public:
@@ -89,12 +91,15 @@ class Population {
     std::span<engine::Component* const> vehicles_near(engine::Vec3 point, float reach) const;
     void vehicle_moved(engine::Component* v);
 
-    // The same look for the traffic itself: visit(vehicle, follower) for each of those
-    // vehicles, with the lane follower it is (nullptr for a player's car).
+    // The same look for the traffic itself: visit(vehicle, follower, at, heading) for each of
+    // those vehicles, with the lane follower it is, where it stands and the way it drives as
+    // the population last saw them (the look then reads nothing of the vehicle itself); for a
+    // player's car the follower is nullptr, and where it stands is read from its object.
     template <class Visit>
     void each_vehicle_near(engine::Vec3 point, float reach, Visit&& visit) const;
     // As vehicle_moved, for a vehicle that keeps `slot` for the population between calls
-    // (any value at first; it is set here).
+    // (any value at first; it is set here). A lane follower says so whenever it moved or
+    // turned.
     void vehicle_moved(engine::Component* v, std::size_t& slot);
     // Where a vehicle's frame step reads memory (its object's place first, then its lane and the
     // lane's lists, the side it last asked), as it read it in its last step: the vehicle listed
@@ -119,6 +124,16 @@ class Population {
     int curb_waits = 0;        // times a walker waited at a curb
 
   private:
+    friend class JunctionZone;
+    // The junction zones with someone inside, each knowing its place here.
+    void zone_busy(JunctionZone* zone);
+    void zone_idle(JunctionZone* zone);
+    // The marks of standing in a zone, for the physics step run last, once.
+    void mark_zones();
+    std::vector<JunctionZone*> busy_zones_;
+    std::uint64_t zone_step_ = 0;  // physics steps begun so far
+    bool zone_marks_due_ = false;
+
     // Frames run so far by the runtime this belongs to (-1 without one: then nothing is
     // kept from one look to the next).
     std::int64_t frame() const;
@@ -159,14 +174,18 @@ class Population {
     struct Listed {
         engine::Component* vehicle;
         const LaneFollower* follower;
+        engine::Vec3 at;       // a lane follower's place and heading when it was placed
+        engine::Vec3 heading;  // or moved last
         bool operator==(const Listed& o) const { return vehicle == o.vehicle; }
     };
+    Listed listed(std::size_t i) const;
     // Beside vehicles_: the cell each is listed in (kUnplaced before its first look), and the
     // lane follower it is.
     static constexpr std::uint64_t kUnplaced = GroundCells<Listed>::kNoCell - 1;
     struct VehicleEntry {
         std::uint64_t cell = kUnplaced;
         const LaneFollower* follower = nullptr;
+        engine::Vec3 at, heading;  // as listed in the cell
         ReadsAhead reads{};
     };
     // A car looks about 15 m around itself: cells of 16 m make that at most three by three.
@@ -207,13 +226,15 @@ template <class Visit>
 void Population::each_vehicle_near(engine::Vec3 point, float reach, Visit&& visit) const {
     refresh_vehicles();
     refresh_players();
-    if (vehicle_cells_.around(point, reach,
-                              [&visit](const Listed& l) { visit(l.vehicle, l.follower); }))
-        return;
-    for (std::size_t i = 0; i < vehicles_.size(); ++i)
-        visit(vehicles_[i], vehicle_entries_[i].follower);
-    for (const PlacedPlayer& p : players_)
-        visit(p.listed, static_cast<const LaneFollower*>(nullptr));
+    auto each = [&visit](const Listed& l) {
+        if (l.follower)
+            visit(l.vehicle, l.follower, l.at, l.heading);
+        else
+            visit(l.vehicle, l.follower, l.vehicle->object().position(), engine::Vec3{});
+    };
+    if (vehicle_cells_.around(point, reach, each)) return;
+    for (std::size_t i = 0; i < vehicles_.size(); ++i) each(listed(i));
+    for (const PlacedPlayer& p : players_) each({p.listed, nullptr, {}, {}});
 }
 
 // The first component of type T on the object or its nearest ancestor that has one.

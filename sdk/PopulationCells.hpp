@@ -36,6 +36,20 @@ class GroundCells {
         }
     }
 
+    // The item kept in the cell that equals `item`, for changing what else it holds; nullptr
+    // when the cell does not list it.
+    T* find_item(std::uint64_t cell, const T& item) {
+        std::vector<T>* items = cell == kNoCell ? &nowhere_ : nullptr;
+        if (!items) {
+            Cell* c = find(cell);
+            if (!c) return nullptr;
+            items = &c->items;
+        }
+        for (T& i : *items)
+            if (i == item) return &i;
+        return nullptr;
+    }
+
     void clear() {
         cells_.clear();
         used_ = 0;

@@ -75,7 +75,7 @@ sdk::Population& LaneFollower::population() const {
 }
 
 TrafficLane* LaneFollower::current_lane() {
-    std::uint64_t generation = object().runtime().hierarchy_generation();
+    std::uint64_t generation = rt().hierarchy_generation();
     TrafficLane* named = lane.unchecked();
     if (generation != lane_generation_ || named != lane_named_) {
         lane_named_ = named;
@@ -138,19 +138,21 @@ float LaneFollower::stopping_distance(float speed) const {
 float LaneFollower::distance_ahead(engine::Vec3 heading, float reach) const {
     engine::Vec3 here = object().position();
     float nearest = kFar;
-    population().each_vehicle_near(
-        here, reach, [&](const engine::Component* v, const LaneFollower* other) {
-            if (v == this) return;
-            // Oncoming traffic is no vehicle to keep a distance to; the player's car has no lane
-            // heading and always counts.
-            if (other && engine::dot(other->heading(), heading) < kOncoming) return;
-            engine::Vec3 rel = v->object().position() - here;
-            rel.y = 0;
-            float along = engine::dot(rel, heading);
-            if (along <= 0 || along >= reach) return;
-            if ((rel - heading * along).length() < kLaneHalfWidth)
-                nearest = std::min(nearest, along);
-        });
+    population().each_vehicle_near(here, reach,
+                                   [&](const engine::Component* v, const LaneFollower* other,
+                                       engine::Vec3 at, engine::Vec3 other_heading) {
+                                       if (v == this) return;
+                                       // Oncoming traffic is no vehicle to keep a distance to; the
+                                       // player's car has no lane heading and always counts.
+                                       if (other && engine::dot(other_heading, heading) < kOncoming)
+                                           return;
+                                       engine::Vec3 rel = at - here;
+                                       rel.y = 0;
+                                       float along = engine::dot(rel, heading);
+                                       if (along <= 0 || along >= reach) return;
+                                       if ((rel - heading * along).length() < kLaneHalfWidth)
+                                           nearest = std::min(nearest, along);
+                                   });
     return nearest;
 }
 
@@ -158,7 +160,7 @@ bool LaneFollower::held_at(int point, float distance) {
     TrafficLane& l = *current_lane();
     int stop = l.stop_at(point);
     if (stop < 0) return false;
-    sdk::CrossingSide* side = l.side_of(stop, object().runtime().hierarchy_generation());
+    sdk::CrossingSide* side = l.side_of(stop, rt().hierarchy_generation());
     if (!side) return false;
     side_read_ = side;
     bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
@@ -201,7 +203,7 @@ float LaneFollower::room_ahead(engine::Vec3 here, engine::Vec3 heading) {
 bool LaneFollower::pass_stop_line(int stop) {
     TrafficLane& l = *current_lane();
     auto& population = this->population();
-    sdk::CrossingSide* side = l.side_of(stop, object().runtime().hierarchy_generation());
+    sdk::CrossingSide* side = l.side_of(stop, rt().hierarchy_generation());
     if (!side) return true;
     side_read_ = side;
     bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
@@ -241,11 +243,14 @@ void LaneFollower::on_frame() {
     target.y = here.y;
     engine::Vec3 to = target - here;
     float d = to.length();
+    bool turned = false;
     if (d > 1e-4f) {
+        engine::Vec3 was = heading_;
         heading_ = to * (1 / d);
+        turned = !(heading_ == was);
         face(to);
     }
-    const float dt = object().runtime().time().delta;
+    const float dt = rt().time().delta;
     float room = std::max(0.0f, room_ahead(here, heading_));
     // The fastest speed from which it can still stop within the room at its braking rate.
     // At that speed it drives on for this frame and can then still stop at the braking rate:
@@ -263,6 +268,9 @@ void LaneFollower::on_frame() {
     if (room - step < 1e-3f) step = room;
     if (step <= 0) {
         currentSpeed = 0;
+        // The vehicles behind see which way it drives from the population's list (a move
+        // tells it as well).
+        if (turned) population().vehicle_moved(this, vehicle_slot_);
         return;
     }
     if (step < d) {

@@ -101,6 +101,13 @@ class LaneFollower : public engine::Component {
     float stopping_distance(float speed) const;
     sdk::Population& population() const;
     mutable sdk::Population* population_ = nullptr;
+    // The runtime, kept here: asking the object for it reads a line of the object that the
+    // frame step touches for nothing else.
+    engine::Runtime& rt() {
+        if (!rt_) rt_ = &runtime();
+        return *rt_;
+    }
+    engine::Runtime* rt_ = nullptr;
     // The lane as `lane` names it, asked of the reference again only when the hierarchy
     // changed (every destruction changes it) or the reference names another lane.
     TrafficLane* current_lane();

@@ -104,3 +104,6 @@ void OneWaySemaphoreSystem::describe(engine::Schema<OneWaySemaphoreSystem>& s) {
     describe_one_way(s);
 }
 CURBSIDE_COMPONENT(OneWaySemaphoreSystem)
+// Its zone marks whoever is inside once a step.
+[[maybe_unused]] static const bool oneWaySemaphoreSystem_stays_kept =
+    sdk::without_step_stays<OneWaySemaphoreSystem>();

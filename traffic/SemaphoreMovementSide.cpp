@@ -27,8 +27,14 @@ void SemaphoreMovementSide::on_create() {
     }
 }
 
-void SemaphoreMovementSide::on_enable() { sdk::Population::of(runtime()).add_side(this); }
-void SemaphoreMovementSide::on_disable() { sdk::Population::of(runtime()).remove_side(this); }
+void SemaphoreMovementSide::on_enable() {
+    sdk::Population::of(runtime()).add_side(this);
+    zone_.open(*this);
+}
+void SemaphoreMovementSide::on_disable() {
+    sdk::Population::of(runtime()).remove_side(this);
+    zone_.close();
+}
 
 engine::Vec3 SemaphoreMovementSide::side_position() const { return object().position(); }
 
@@ -64,10 +70,12 @@ PedestrianWalker* SemaphoreMovementSide::walker_of(engine::SceneObject* object) 
 }
 
 void SemaphoreMovementSide::on_trigger_enter(const engine::Contact& contact) {
+    zone_.enter(contact);
     if (contact.other_tag() != "People") return;
     if (auto* w = walker_of(contact.other_object)) passersbies.emplace_back(w);
 }
 
+// Only for a stay raised by hand: those of the physics step are the zone's marks.
 void SemaphoreMovementSide::on_trigger_stay(const engine::Contact& contact) {
     if (contact.other_tag() == "People") {
         if (auto* w = walker_of(contact.other_object)) {
@@ -79,6 +87,7 @@ void SemaphoreMovementSide::on_trigger_stay(const engine::Contact& contact) {
 }
 
 void SemaphoreMovementSide::on_trigger_exit(const engine::Contact& contact) {
+    zone_.exit(contact);
     sdk::mark_inside_junction(contact, false);
     if (contact.other_tag() == "People") {
         auto* w = walker_of(contact.other_object);
@@ -102,3 +111,6 @@ void SemaphoreMovementSide::describe(engine::Schema<SemaphoreMovementSide>& s) {
         .field("peopleSemaphores", &SemaphoreMovementSide::peopleSemaphores);
 }
 CURBSIDE_COMPONENT(SemaphoreMovementSide)
+// Its zone marks whoever is inside once a step.
+[[maybe_unused]] static const bool semaphoreMovementSide_stays_kept =
+    sdk::without_step_stays<SemaphoreMovementSide>();

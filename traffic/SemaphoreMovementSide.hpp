@@ -12,6 +12,7 @@
 #include "engine/Sequence.hpp"
 #include "sdk/Population.hpp"
 #include "sdk/PopulationWalkers.hpp"
+#include "sdk/PopulationZones.hpp"
 #include "traffic/ViewCarSemaphore.hpp"
 #include "traffic/ViewPeopleSemaphore.hpp"
 
@@ -64,4 +65,7 @@ class SemaphoreMovementSide : public engine::Component, public sdk::CrossingSide
     };
     std::vector<Seen> seen_;
     std::uint64_t seen_generation_ = ~std::uint64_t{0};
+    // Who is on the crosswalk, for the marks of every step (the physics step tells the side
+    // of no stays).
+    sdk::JunctionZone zone_{&peopleMoveState};
 };

@@ -30,7 +30,11 @@ std::string engine::FieldTraits<FlickType>::text(const FlickType& v) {
     return kFlickTypeNames[static_cast<int>(v)];
 }
 
-void SemaphoreSystem::on_frame() { run_blink_timer(*this, time().delta); }
+void SemaphoreSystem::on_frame() {
+    // Most frames nothing blinks: the frame's time is then not even asked for (it lies on a
+    // line of the object no other read of the frame touches).
+    if (greenFlicking) run_blink_timer(*this, time().delta);
+}
 
 bool SemaphoreSystem::FlipFlicker() {
     currentFlickRate = flickRate;
@@ -39,9 +43,14 @@ bool SemaphoreSystem::FlipFlicker() {
     return old;
 }
 
+void SemaphoreSystem::on_enable() { area_.open(*this); }
+void SemaphoreSystem::on_disable() { area_.close(); }
+void SemaphoreSystem::on_trigger_enter(const engine::Contact& contact) { area_.enter(contact); }
+// Only for a stay raised by hand: those of the physics step are the area's marks.
 void SemaphoreSystem::on_trigger_stay(const engine::Contact& contact) {
     sdk::mark_inside_junction(contact, true);
 }
 void SemaphoreSystem::on_trigger_exit(const engine::Contact& contact) {
+    area_.exit(contact);
     sdk::mark_inside_junction(contact, false);
 }

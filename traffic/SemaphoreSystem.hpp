@@ -11,6 +11,7 @@
 #include "engine/Refs.hpp"
 #include "engine/Schema.hpp"
 #include "engine/Sequence.hpp"
+#include "sdk/PopulationZones.hpp"
 #include "traffic/ViewPeopleSemaphore.hpp"
 
 // Which lights blink in the current blinking phase.
@@ -54,7 +55,11 @@ class SemaphoreSystem : public engine::Component {
 
     // The blink timer.
     void on_frame() override;
-    // The junction area.
+    // The junction area: who is inside is kept from enter and exit, and marked inside the
+    // junction once every physics step (the step tells the controller of no stays).
+    void on_enable() override;
+    void on_disable() override;
+    void on_trigger_enter(const engine::Contact& contact) override;
     void on_trigger_stay(const engine::Contact& contact) override;
     void on_trigger_exit(const engine::Contact& contact) override;
 
@@ -65,6 +70,9 @@ class SemaphoreSystem : public engine::Component {
     bool FlipFlicker();
     template <class T>
     static void describe_system(engine::Schema<T>& s);
+
+  private:
+    sdk::JunctionZone area_;
 };
 
 template <class T>

@@ -72,3 +72,6 @@ void StandardSemaphoreSystem::describe(engine::Schema<StandardSemaphoreSystem>& 
     describe_standard(s);
 }
 CURBSIDE_COMPONENT(StandardSemaphoreSystem)
+// Its zone marks whoever is inside once a step.
+[[maybe_unused]] static const bool standardSemaphoreSystem_stays_kept =
+    sdk::without_step_stays<StandardSemaphoreSystem>();

@@ -16,12 +16,21 @@ void TSemaphoreSystem::on_create() {
     each_people_light([](ViewPeopleSemaphore& v) { v.ChangeRed(true); });
 }
 
-void TSemaphoreSystem::on_frame() { run_blink_timer(*this, time().delta); }
+void TSemaphoreSystem::on_frame() {
+    // Most frames nothing blinks: the frame's time is then not even asked for (it lies on a
+    // line of the object no other read of the frame touches).
+    if (greenFlicking) run_blink_timer(*this, time().delta);
+}
 
+void TSemaphoreSystem::on_enable() { area_.open(*this); }
+void TSemaphoreSystem::on_disable() { area_.close(); }
+void TSemaphoreSystem::on_trigger_enter(const engine::Contact& contact) { area_.enter(contact); }
+// Only for a stay raised by hand: those of the physics step are the area's marks.
 void TSemaphoreSystem::on_trigger_stay(const engine::Contact& contact) {
     sdk::mark_inside_junction(contact, true);
 }
 void TSemaphoreSystem::on_trigger_exit(const engine::Contact& contact) {
+    area_.exit(contact);
     sdk::mark_inside_junction(contact, false);
 }
 
@@ -181,3 +190,6 @@ void TSemaphoreSystem::describe(engine::Schema<TSemaphoreSystem>& s) {
         .field("maxFlickCount", &TSemaphoreSystem::maxFlickCount);
 }
 CURBSIDE_COMPONENT(TSemaphoreSystem)
+// Its zone marks whoever is inside once a step.
+[[maybe_unused]] static const bool tSemaphoreSystem_stays_kept =
+    sdk::without_step_stays<TSemaphoreSystem>();

@@ -9,6 +9,7 @@
 #include "engine/Refs.hpp"
 #include "engine/Schema.hpp"
 #include "engine/Sequence.hpp"
+#include "sdk/PopulationZones.hpp"
 #include "traffic/ViewCarSemaphore.hpp"
 #include "traffic/ViewPeopleSemaphore.hpp"
 
@@ -38,6 +39,10 @@ class TSemaphoreSystem : public engine::Component {
     void on_create() override;
     void on_start() override { SetFlow(); }
     void on_frame() override;
+    // The junction area, as for SemaphoreSystem: who is inside is kept from enter and exit.
+    void on_enable() override;
+    void on_disable() override;
+    void on_trigger_enter(const engine::Contact& contact) override;
     void on_trigger_stay(const engine::Contact& contact) override;
     void on_trigger_exit(const engine::Contact& contact) override;
 
@@ -56,6 +61,7 @@ class TSemaphoreSystem : public engine::Component {
     static void describe(engine::Schema<TSemaphoreSystem>& s);
 
   private:
+    sdk::JunctionZone area_;
     // Both crossings, first then second.
     template <class Fn>
     void each_people_light(Fn fn);

@@ -56,3 +56,6 @@ void TogetherArrowSemaphoreSystem::describe(engine::Schema<TogetherArrowSemaphor
     describe_standard(s);
 }
 CURBSIDE_COMPONENT(TogetherArrowSemaphoreSystem)
+// Its zone marks whoever is inside once a step.
+[[maybe_unused]] static const bool togetherArrowSemaphoreSystem_stays_kept =
+    sdk::without_step_stays<TogetherArrowSemaphoreSystem>();

@@ -971,6 +971,91 @@ TEST_F(Crosswalk, SidesAndJunctionAreaMarkCarsAndBicyclesInsideTheJunction) {
     EXPECT_FALSE(bike->insideJunction);
 }
 
+// The physics step tells sides and junction areas of no stays: they learn who is inside from
+// enter and exit, and whoever entered in an earlier step is marked after every step, as a stay
+// of each collider inside would mark it.
+struct ZoneCase {
+    const char* name;
+    const char* zone;  // the object whose trigger it is
+    const char* who;   // the object moved in and out (a collider of the walker)
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
+
+class ZoneMarks : public Crosswalk, public ::testing::WithParamInterface<ZoneCase> {
+  protected:
+    static constexpr float kStep = 0.02f;  // one physics step a frame
+    bool& inside() {
+        auto* o = w.rt.find(GetParam().who);
+        if (auto* f = o->get<LaneFollower>()) return f->insideJunction;
+        return walker->insideJunction;
+    }
+    void move(engine::Vec3 to) { w.rt.find(GetParam().who)->set_position(to); }
+    void step() { w.rt.run_frame(kStep); }
+};
+
+TEST_P(ZoneMarks, WhoEnteredIsMarkedAfterEveryStepUntilItLeaves) {
+    engine::Component* zones[] = {side, w.get<OneWaySemaphoreSystem>("Junction")};
+    const bool on_side = GetParam().zone == std::string("Side");
+    engine::Component* zone = zones[on_side ? 0 : 1];
+    zones[on_side ? 1 : 0]->set_enabled(false);  // the two overlap: one at a time
+    const bool is_walker = GetParam().who == std::string("Walker/Body");
+    step();
+    move({0, 0, 0});
+    step();
+    EXPECT_FALSE(inside()) << "nothing on the step it enters";
+    step();
+    EXPECT_TRUE(inside());
+    if (is_walker) {
+        EXPECT_TRUE(walker->redLight) << "pedestrians may not cross yet";
+        side->ChangePeopleMoveState(true);
+        step();
+        EXPECT_FALSE(walker->redLight) << "the light read again every step";
+    }
+
+    inside() = false;
+    w.rt.run_frame(kStep / 4);
+    EXPECT_FALSE(inside()) << "a frame without a physics step marks nobody";
+    w.rt.run_frame(kStep * 3 / 4);
+    EXPECT_TRUE(inside()) << "marked again by the next step, not only when it entered";
+
+    zone->set_enabled(false);
+    inside() = false;
+    step();
+    EXPECT_FALSE(inside()) << "a disabled zone marks nobody";
+    zone->set_enabled(true);
+
+    move({0, 0, 50});
+    step();
+    if (!is_walker) {
+        EXPECT_FALSE(inside()) << "cleared as it leaves";
+    }
+    for (int i = 0; i < 60; ++i) step();
+    inside() = false;
+    step();
+    EXPECT_FALSE(inside()) << "not marked after it left";
+
+    move({0, 0, 0});
+    step();
+    step();
+    ASSERT_TRUE(inside());
+    // What it was found to be goes while it stands inside: nothing is marked through it.
+    auto* o = w.rt.find(GetParam().who);
+    if (auto* f = o->get<LaneFollower>())
+        f->remove();
+    else
+        walker->remove();
+    for (int i = 0; i < 3; ++i) step();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ZoneMarks,
+    ::testing::Values(ZoneCase{"walker on the crosswalk", "Side", "Walker/Body"},
+                      ZoneCase{"car on the crosswalk", "Side", "Car"},
+                      ZoneCase{"bicycle on the crosswalk", "Side", "Bike"},
+                      ZoneCase{"car in the junction area", "Junction", "Car"},
+                      ZoneCase{"bicycle in the junction area", "Junction", "Bike"}));
+
 // --- pedestrians knocked down ----------------------------------------------------------------
 
 class Ragdoll : public ::testing::Test {
