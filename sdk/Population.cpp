@@ -16,6 +16,27 @@ CrossingSide* crossing_side_on(const engine::SceneObject* object) {
     return nullptr;
 }
 
+SidePermits* PermitPool::take() {
+    if (free_.empty()) return &slots_.emplace_back();
+    SidePermits* p = free_.back();
+    free_.pop_back();
+    return p;
+}
+
+void PermitPool::give(SidePermits* p) { free_.push_back(p); }
+
+CrossingSide::~CrossingSide() {
+    if (permits_) permit_pool_->give(permits_);
+}
+
+void CrossingSide::publish(Population& population, SidePermits now) {
+    if (!permits_) {
+        permit_pool_ = population.permit_pool_;
+        permits_ = permit_pool_->take();
+    }
+    *permits_ = now;
+}
+
 Population& Population::of(engine::Runtime& rt) {
     if (auto* p = rt.service<Population>()) return *p;
     auto p = std::make_shared<Population>();

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -31,11 +32,35 @@ class LaneFollower;
 namespace sdk {
 
 class JunctionZone;
+class Population;
+
+// What a side allows now, as plain values (see CrossingSide::permits).
+struct SidePermits {
+    bool cars_forward = false;
+    bool cars_turn = false;
+    bool people = false;
+};
+
+// Where the sides of a runtime publish their permissions: all of them together, a few bytes
+// each, so that readers waiting at their stop lines and kerbs read a value that stays in the
+// cache instead of a side each. Lives as long as the population or any side that uses it.
+class PermitPool {
+  public:
+    SidePermits* take();
+    void give(SidePermits* p);
+
+  private:
+    std::deque<SidePermits> slots_;  // stay where they are as the pool grows
+    std::vector<SidePermits*> free_;
+};
 
 // What one approach of a light-controlled junction tells the population.
 class CrossingSide {
   public:
-    virtual ~CrossingSide() = default;
+    CrossingSide() = default;
+    CrossingSide(const CrossingSide&) = delete;
+    CrossingSide& operator=(const CrossingSide&) = delete;
+    virtual ~CrossingSide();
     virtual bool cars_forward_allowed() const = 0;
     virtual bool cars_turn_allowed() const = 0;
     virtual bool people_allowed() const = 0;
@@ -46,6 +71,23 @@ class CrossingSide {
     // The object whose world position side_position() is, where there is one: the population
     // then reads the place from the object itself, which it can ask the memory for ahead.
     virtual const engine::SceneObject* placed_on() const { return nullptr; }
+
+    // The three permissions as the side last published them, nullptr when it publishes none
+    // (then ask it). A reader may keep the pointer for as long as the side lives.
+    const SidePermits* permits() const { return permits_; }
+
+  protected:
+    // Publishes the permissions: a side that does so must do it again on every change of one
+    // of them (cars_forward_allowed, cars_turn_allowed, people_allowed).
+    void publish(Population& population, SidePermits now);
+    // The same once published; nothing before.
+    void republish(SidePermits now) {
+        if (permits_) *permits_ = now;
+    }
+
+  private:
+    std::shared_ptr<PermitPool> permit_pool_;
+    SidePermits* permits_ = nullptr;
 };
 
 // The CrossingSide interface of the first component on the object that offers one.
@@ -124,7 +166,9 @@ class Population {
     int curb_waits = 0;        // times a walker waited at a curb
 
   private:
+    friend class CrossingSide;
     friend class JunctionZone;
+    std::shared_ptr<PermitPool> permit_pool_ = std::make_shared<PermitPool>();
     // The junction zones with someone inside, each knowing its place here.
     void zone_busy(JunctionZone* zone);
     void zone_idle(JunctionZone* zone);

@@ -18,21 +18,28 @@ sdk::CrossingSide* TrafficLane::side_of(int stop) const {
 }
 
 sdk::CrossingSide* TrafficLane::side_of(int stop, std::uint64_t generation) const {
+    const FoundSide* found = found_side(stop, generation);
+    return found ? found->side : nullptr;
+}
+
+const TrafficLane::FoundSide* TrafficLane::found_side(int stop, std::uint64_t generation) const {
     if (stop < 0 || stop >= static_cast<int>(stopSides.size())) return nullptr;
     if (generation != sides_generation_ || sides_.size() != stopSides.size()) {
         sides_.assign(stopSides.size(), {});
         sides_generation_ = generation;
     }
     // Within one generation nothing was destroyed: the object found before, still named,
-    // still lives.
+    // still lives, and so does its side.
     FoundSide& found = sides_[stop];
     if (const engine::SceneObject* named = stopSides[stop].unchecked();
-        named && named == found.object)
-        return found.side;
-    const engine::SceneObject* object = stopSides[stop].get();
-    found.object = object;
-    found.side = sdk::crossing_side_on(object);
-    return found.side;
+        !named || named != found.object) {
+        const engine::SceneObject* object = stopSides[stop].get();
+        found.object = object;
+        found.side = sdk::crossing_side_on(object);
+        found.permits = nullptr;
+    }
+    if (found.side && !found.permits) found.permits = found.side->permits();
+    return &found;
 }
 
 void TrafficLane::measure() const {
@@ -156,19 +163,26 @@ float LaneFollower::distance_ahead(engine::Vec3 heading, float reach) const {
     return nearest;
 }
 
+bool LaneFollower::allowed_by(const TrafficLane::FoundSide& found, bool turning) {
+    if (const sdk::SidePermits* p = found.permits) return turning ? p->cars_turn : p->cars_forward;
+    return turning ? found.side->cars_turn_allowed() : found.side->cars_forward_allowed();
+}
+
 bool LaneFollower::held_at(int point, float distance) {
     TrafficLane& l = *current_lane();
     int stop = l.stop_at(point);
     if (stop < 0) return false;
-    sdk::CrossingSide* side = l.side_of(stop, rt().hierarchy_generation());
-    if (!side) return false;
-    side_read_ = side;
+    const TrafficLane::FoundSide* found = l.found_side(stop, rt().hierarchy_generation());
+    if (!found || !found->side) return false;
+    sdk::CrossingSide* side = found->side;
     bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
-    if (may_enter(*side, turning)) return false;
+    // While the movement is not allowed nothing of the side itself is read.
+    bool allowed = allowed_by(*found, turning);
+    side_read_ = allowed || !found->permits ? side : nullptr;
+    if (allowed && may_enter(*side, turning)) return false;
     if (committedPoint_ == point) return false;
     // Too close to stop at the braking rate when the light began to blink: go on through
     // while the movement is still allowed and nobody is on the crosswalk.
-    bool allowed = turning ? side->cars_turn_allowed() : side->cars_forward_allowed();
     if (allowed && side->people_on_crosswalk() == 0 &&
         stopping_distance(currentSpeed) > distance + 0.05f) {
         committedPoint_ = point;
@@ -203,14 +217,15 @@ float LaneFollower::room_ahead(engine::Vec3 here, engine::Vec3 heading) {
 bool LaneFollower::pass_stop_line(int stop) {
     TrafficLane& l = *current_lane();
     auto& population = this->population();
-    sdk::CrossingSide* side = l.side_of(stop, rt().hierarchy_generation());
-    if (!side) return true;
-    side_read_ = side;
+    const TrafficLane::FoundSide* found = l.found_side(stop, rt().hierarchy_generation());
+    if (!found || !found->side) return true;
+    sdk::CrossingSide* side = found->side;
     bool turning = stop < static_cast<int>(l.stopTurning.size()) && l.stopTurning[stop];
-    bool allowed = turning ? side->cars_turn_allowed() : side->cars_forward_allowed();
+    bool allowed = allowed_by(*found, turning);
+    side_read_ = allowed || !found->permits ? side : nullptr;
     bool committed = committedPoint_ == pointIndex && allowed && side->people_on_crosswalk() == 0;
     committedPoint_ = -1;
-    if (!committed && !may_enter(*side, turning)) {
+    if (!committed && !(allowed && may_enter(*side, turning))) {
         if (!waitingAtStop) ++population.stops;
         return false;
     }

@@ -46,7 +46,10 @@ class TrafficLane : public engine::Component {
     struct FoundSide {
         const engine::SceneObject* object = nullptr;
         sdk::CrossingSide* side = nullptr;
+        const sdk::SidePermits* permits = nullptr;  // the side's, once it published them
     };
+    // The side of stops[stop] as found at that generation, or nullptr when the stop has none.
+    const FoundSide* found_side(int stop, std::uint64_t generation) const;
     mutable std::vector<FoundSide> sides_;
     mutable std::uint64_t sides_generation_ = ~std::uint64_t{0};
     mutable std::vector<float> lengths_;          // cumulative: lengths_[i] = length_to(i)
@@ -85,7 +88,8 @@ class LaneFollower : public engine::Component {
     void on_frame() override;
 
   protected:
-    // Whether the vehicle may pass the stop line governed by the side.
+    // Whether the vehicle may pass the stop line governed by the side. Asked only while the
+    // side allows the movement (it never may otherwise).
     virtual bool may_enter(const sdk::CrossingSide& side, bool turning) const = 0;
     template <class T>
     static void describe_follower(engine::Schema<T>& s);
@@ -125,6 +129,9 @@ class LaneFollower : public engine::Component {
     void face(engine::Vec3 direction);
     float facing_ = 1000;  // yaw last set, degrees; none yet
     bool pass_stop_line(int stop);
+    // Whether the side lets the movement through, read from its published permissions where
+    // it has them (without asking the side itself).
+    static bool allowed_by(const TrafficLane::FoundSide& found, bool turning);
 };
 
 // A car of the traffic: at a stop line it goes only when the side allows its movement

@@ -6,6 +6,7 @@
 #include "engine/Runtime.hpp"
 
 void SemaphoreMovementSide::on_create() {
+    publish(sdk::Population::of(runtime()), permits_now());
     // The side lives as long as its lights; a weak handle keeps a late event harmless anyway.
     engine::Ref<SemaphoreMovementSide> self(this);
     for (const auto& view : carSemaphores) {

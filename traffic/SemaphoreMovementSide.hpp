@@ -31,9 +31,21 @@ class SemaphoreMovementSide : public engine::Component, public sdk::CrossingSide
     bool PeopleMoveState() const { return peopleMoveState; }
     int PassersbiesOnCrosswalk() const { return static_cast<int>(passersbies.size()); }
 
-    void ChangeForwardMoveState(bool state) { forwardMoveState = state; }
-    void ChangeArrowMoveState(bool state) { arrowMoveState = state; }
-    void ChangePeopleMoveState(bool state) { peopleMoveState = state; }
+    // The permissions are published for the cars and walkers on every change (the three
+    // fields are written only here and by the scene).
+    void ChangeForwardMoveState(bool state) {
+        forwardMoveState = state;
+        republish(permits_now());
+    }
+    void ChangeArrowMoveState(bool state) {
+        arrowMoveState = state;
+        republish(permits_now());
+    }
+    void ChangePeopleMoveState(bool state) {
+        peopleMoveState = state;
+        republish(permits_now());
+    }
+    void field_assigned() { republish(permits_now()); }
     bool IsPassersbiesMoving() const;
     engine::Sequence StopInside(engine::Ref<PedestrianWalker> walker);
 
@@ -56,6 +68,9 @@ class SemaphoreMovementSide : public engine::Component, public sdk::CrossingSide
     static void describe(engine::Schema<SemaphoreMovementSide>& s);
 
   private:
+    sdk::SidePermits permits_now() const {
+        return {forwardMoveState, arrowMoveState, peopleMoveState};
+    }
     // The walker above an object in the trigger, as found at that hierarchy generation: the
     // same pedestrians stand in the trigger step after step.
     PedestrianWalker* walker_of(engine::SceneObject* object);

@@ -1347,6 +1347,37 @@ TEST_P(StopLine, CarsEnterOnlyOnTheirOwnPermission) {
     EXPECT_TRUE(sdk::Population::of(w.rt).violations().empty());
 }
 
+// A field set from outside, as a scenario's set does.
+class NoScene : public engine::LoadContext {
+  public:
+    explicit NoScene(const engine::Assets& assets) : assets_(assets) {}
+    const std::vector<const engine::ComponentType*>* object_types(std::string_view) const override {
+        return nullptr;
+    }
+    std::shared_ptr<engine::SceneObject> object(std::string_view) const override { return nullptr; }
+    const engine::Assets& assets() const override { return assets_; }
+
+  private:
+    const engine::Assets& assets_;
+};
+
+// The cars read the permissions the side publishes: set as a scenario sets them, the
+// permissions reach the cars just the same.
+TEST_P(StopLine, PermissionsSetFromOutsideReachTheCars) {
+    const auto& c = GetParam();
+    NoScene scene(w.rt.assets());
+    // Given first the opposite, so that every permission changes.
+    side->ChangeForwardMoveState(!c.forward);
+    side->ChangeArrowMoveState(!c.arrow);
+    side->type().field("forwardMoveState")->assign(*side, c.forward, scene);
+    side->type().field("arrowMoveState")->assign(*side, c.arrow, scene);
+    side->flicker = c.flicker;
+    if (c.walker_on_crosswalk) side->passersbies.emplace_back(w.get<PedestrianWalker>("Walker"));
+    run(4);
+    EXPECT_EQ(w.rt.find("Car")->position().z < 10, c.car_goes);
+    EXPECT_EQ(w.rt.find("Turner")->position().z < 10, c.turner_goes);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Permissions, StopLine,
     ::testing::Values(StopCase{"all_red", false, false, false, false, false, false},
