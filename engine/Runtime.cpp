@@ -318,6 +318,7 @@ SceneObject& Runtime::create_object(std::string name, SceneObject* parent) {
     auto o = std::make_shared<SceneObject>(*this, std::move(name));
     if (parent) {
         o->parent_ = parent;
+        o->active_in_hierarchy_ = parent->active_in_hierarchy_;
         o->scene_ = parent->scene_;
         parent->children_.push_back(o);
     } else {
@@ -346,6 +347,7 @@ SceneObject* Runtime::instantiate(const TemplateRef& tmpl, Vec3 position, Quat r
     auto root = built.front();
     if (parent) {
         root->parent_ = parent;
+        root->refresh_active_in_hierarchy();
         root->scene_ = parent->scene_;
         parent->children_.push_back(root);
     } else {
@@ -398,6 +400,7 @@ void Runtime::destroy_now(SceneObject* object) {
     if (object->parent_) {
         std::erase(object->parent_->children_, keep);
         object->parent_ = nullptr;
+        object->refresh_active_in_hierarchy();
     } else {
         std::erase(roots_, keep);
         object->rooted_ = false;

@@ -310,6 +310,7 @@ bool Runtime::build_tree(const json& scene, std::string_view name, std::string& 
             o->local_scale_ = n.scale;
             o->active_ = n.active;
             o->parent_ = parent;
+            o->active_in_hierarchy_ = n.active && (!parent || parent->active_in_hierarchy_);
             ctx.objects_.emplace(n.key, o);
             made.push_back({&n, o});
             for (const auto& c : n.children) o->children_.push_back(make(c, o.get()));

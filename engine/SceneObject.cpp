@@ -10,7 +10,7 @@
 namespace engine {
 
 SceneObject::SceneObject(Runtime& runtime, std::string n)
-    : name(std::move(n)), runtime_(&runtime) {}
+    : runtime_(&runtime), name(std::move(n)) {}
 
 SceneObject::~SceneObject() {
     if (tag_) runtime_->unindex_tag(*this);
@@ -76,16 +76,18 @@ void SceneObject::set_rotation(Quat world) {
     set_local_rotation(parent_ ? parent_->rotation().inverse() * world : world);
 }
 
-bool SceneObject::active_in_hierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void SceneObject::refresh_active_in_hierarchy() {
+    const bool now = active_ && (!parent_ || parent_->active_in_hierarchy_);
+    if (now == active_in_hierarchy_) return;  // and so it is below
+    active_in_hierarchy_ = now;
+    for (const auto& ch : children_) ch->refresh_active_in_hierarchy();
 }
 
 void SceneObject::set_active(bool active) {
     if (active == active_) return;
     bool was = active_in_hierarchy();
     active_ = active;
+    refresh_active_in_hierarchy();
     bool now = active_in_hierarchy();
     runtime_->activity_changed();
     if (!was && now) activate_tree();
@@ -142,6 +144,7 @@ void SceneObject::set_parent(SceneObject* parent) {
         rooted_ = false;
     }
     parent_ = parent;
+    refresh_active_in_hierarchy();
     if (parent) {
         parent->children_.push_back(self);
         scene_ = parent->scene_;

@@ -18,15 +18,17 @@ class Runtime;
 struct ComponentType;
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
-    // What a position, rotation or activity read of a root touches lies together at the
-    // front (after the weak self-reference of enable_shared_from_this): the parent link, the
-    // local position and the flags, then the rotation and scale.
+    // What the frame reads of an object lies together at the front (after the weak
+    // self-reference of enable_shared_from_this): the parent link, the runtime, the local
+    // position and the activity, then the rotation and scale.
     SceneObject* parent_ = nullptr;
+    Runtime* runtime_;
     Vec3 local_position_;
     bool active_ = true;
+    // Kept equal to: active_ here and in every ancestor.
+    bool active_in_hierarchy_ = true;
     bool destroy_pending_ = false;
-    bool kept_ = false;    // survives scene switches
-    bool rooted_ = false;  // listed in the runtime's roots
+    bool kept_ = false;  // survives scene switches
     Quat local_rotation_;
     Vec3 local_scale_{1, 1, 1};
     int scene_ = 0;
@@ -74,7 +76,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
     // Activation. Activating runs the creation and enable steps of components that become
     // active in the hierarchy; deactivating runs their disable steps.
     bool active_self() const { return active_; }
-    bool active_in_hierarchy() const;
+    bool active_in_hierarchy() const { return active_in_hierarchy_; }
     void set_active(bool active);
     // True once destroy was asked for; the object goes at the end of the frame.
     bool destroy_pending() const { return destroy_pending_; }
@@ -116,12 +118,14 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
     void activate_tree();
     void deactivate_tree();
     void moved();
+    // After active_ or parent_ changed: the kept flags of this subtree follow.
+    void refresh_active_in_hierarchy();
 
-    Runtime* runtime_;
     std::vector<std::shared_ptr<SceneObject>> children_;
     std::vector<std::shared_ptr<Component>> components_;
     std::uint32_t tag_ = 0;        // index of the tag's entry in the runtime (0: no tag)
     std::uint32_t tag_place_ = 0;  // place in that entry's list of objects
+    bool rooted_ = false;          // listed in the runtime's roots
 };
 
 }  // namespace engine

@@ -373,6 +373,7 @@ TEST_F(RuntimeTest, TemplateInstancesResolveTheirOwnPathsAndKeepTheirTags) {
 }
 
 // What a walk over the tree reaches: the oracle the index of objects by tag must agree with.
+// The same changes must leave every object's activity in the hierarchy as its chain says.
 void walk_tagged(const engine::SceneObject& o, const std::string& tag,
                  std::vector<engine::SceneObject*>& out) {
     if (!o.active_self() || o.destroy_pending()) return;
@@ -385,7 +386,7 @@ struct TagChange {
     std::function<void(engine::Runtime&)> change;
 };
 
-TEST_F(RuntimeTest, TagLookupsGiveWhatAWalkGivesAfterEveryKindOfChange) {
+TEST_F(RuntimeTest, TagLookupsAndActivityInTheHierarchyFollowEveryKindOfChange) {
     auto node = [](const std::string& name, const std::string& tag, bool active = true,
                    json children = json::array()) {
         json j = {{"name", name}, {"active", active}, {"children", children}};
@@ -466,6 +467,15 @@ TEST_F(RuntimeTest, TagLookupsGiveWhatAWalkGivesAfterEveryKindOfChange) {
                 << c.name << ", tag \"" << tag << "\"";
             for (auto* o : walked) EXPECT_EQ(o->tag(), tag) << c.name;
         }
+        // Each object's activity in the hierarchy, kept as a flag, against its chain.
+        std::function<void(const engine::SceneObject&)> check = [&](const engine::SceneObject& o) {
+            bool chain = true;
+            for (const engine::SceneObject* at = &o; at; at = at->parent())
+                chain = chain && at->active_self();
+            EXPECT_EQ(o.active_in_hierarchy(), chain) << c.name << ", " << o.path();
+            for (const auto& ch : o.children()) check(*ch);
+        };
+        for (const auto& r : rt.roots()) check(*r);
     }
 }
 
