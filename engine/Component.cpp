@@ -14,10 +14,8 @@ const std::string& Contact::other_tag() const {
     return other_object ? other_object->tag() : kNoTag;
 }
 
-Runtime& Component::runtime() const { return object_->runtime(); }
 Store& Component::store() const { return runtime().store(); }
 Log& Component::log() const { return runtime().log(); }
-const Time& Component::time() const { return runtime().time(); }
 const Input& Component::input() const { return runtime().input(); }
 
 void Component::set_enabled(bool on) {
@@ -32,12 +30,6 @@ void Component::set_enabled(bool on) {
         live_enabled_ = false;
         on_disable();
     }
-}
-
-// Follows the enable/disable steps actually delivered, so a component being torn down
-// (already told on_disable) counts as inactive at once.
-bool Component::is_active_and_enabled() const {
-    return live_enabled_ && !remove_pending_ && object_->active_in_hierarchy();
 }
 
 SequenceId Component::start_sequence(std::string name, Sequence sequence) {

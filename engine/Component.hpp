@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "engine/Refs.hpp"
+#include "engine/SceneObject.hpp"
 #include "engine/Sequence.hpp"
 
 namespace engine {
@@ -66,16 +67,21 @@ class Component : public std::enable_shared_from_this<Component> {
 
     bool enabled() const { return enabled_; }
     void set_enabled(bool on);
-    // Enabled and on an object active in the hierarchy.
-    bool is_active_and_enabled() const;
+    // Enabled and on an object active in the hierarchy. Follows the enable/disable steps
+    // actually delivered, so a component being torn down (already told on_disable) counts
+    // as inactive at once.
+    bool is_active_and_enabled() const {
+        return live_enabled_ && !remove_pending_ &&
+               (!SceneObject::deactivating_ || object_->active_in_hierarchy());
+    }
 
     SceneObject& object() const { return *object_; }
-    Runtime& runtime() const;
+    Runtime& runtime() const { return object_->runtime(); }
     const ComponentType& type() const { return *type_; }
     // Shorthands for the runtime services most components use.
     Store& store() const;
     Log& log() const;
-    const Time& time() const;
+    const Time& time() const { return *object_->time_; }
     const Input& input() const;
 
     // Timed sequences of this component. Starting runs the sequence up to its first wait.

@@ -421,6 +421,7 @@ void Runtime::collect_order() {
         if (c->type_->frame_step) {
             order->steps.push_back(c);
             order->guards.push_back(c->weak_from_this());
+            order->objects.push_back(c->object_);
         }
         if (!c->started_) unstarted_.push_back(c->weak_from_this());
     }
@@ -477,13 +478,18 @@ void Runtime::run_frame(float dt) {
     auto order = order_;
     // Each component's flags follow its enable steps, which follow its object's activity.
     const std::uint64_t teardowns = teardowns_;
-    for (std::size_t i = 0; i < order->steps.size(); ++i) {
-        // Components lie all over memory and a frame step can be long: ask for the flags
-        // (and the table of hooks) of one a few ahead while this one runs.
-        if (i + 4 < order->steps.size()) {
+    const std::size_t count = order->steps.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // Components and their objects lie all over memory and a frame step can be long: ask
+        // for the flags (and the table of hooks) of one a few ahead while this one runs, and
+        // for the front of its object (a frame step reads its position and activity there).
+        if (i + 4 < count) {
             const char* ahead = reinterpret_cast<const char*>(order->steps[i + 4]);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + sizeof(Component) - 1);
+            const char* object = reinterpret_cast<const char*>(order->objects[i + 4]);
+            __builtin_prefetch(object + sizeof(std::weak_ptr<SceneObject>));
+            __builtin_prefetch(object + 63);
         }
         Component* c = order->steps[i];
         if (teardowns_ != teardowns && order->guards[i].expired()) continue;

@@ -229,6 +229,7 @@ class Runtime {
     struct FrameSteps {
         std::vector<Component*> steps;
         std::vector<std::weak_ptr<Component>> guards;
+        std::vector<const SceneObject*> objects;  // each step's object, to ask for it ahead
     };
     std::shared_ptr<const FrameSteps> order_;
     // Components not started yet, in frame-step order; looked at only after something was

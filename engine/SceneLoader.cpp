@@ -295,7 +295,10 @@ bool Runtime::build_tree(const json& scene, std::string_view name, std::string& 
         return false;
     }
 
-    // Build every object first, then fill in fields, so references can point anywhere.
+    // Build every object first, then fill in fields, so references can point anywhere. The
+    // objects are made first and their components after them: the objects the frame reads
+    // side by side (a walk path's walkers) lie closer together that way than with each
+    // object's components between them.
     struct Made {
         const Node* node;
         std::shared_ptr<SceneObject> object;

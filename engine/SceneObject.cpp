@@ -10,7 +10,7 @@
 namespace engine {
 
 SceneObject::SceneObject(Runtime& runtime, std::string n)
-    : runtime_(&runtime), name(std::move(n)) {}
+    : runtime_(&runtime), time_(&runtime.time()), name(std::move(n)) {}
 
 SceneObject::~SceneObject() {
     if (tag_) runtime_->unindex_tag(*this);
@@ -50,8 +50,7 @@ void SceneObject::set_local_scale(Vec3 s) {
     moved();
 }
 
-Vec3 SceneObject::position() const {
-    if (!parent_) return local_position_;
+Vec3 SceneObject::position_below_parent() const {
     const Vec3& ps = parent_->local_scale_;
     Vec3 scaled{local_position_.x * ps.x, local_position_.y * ps.y, local_position_.z * ps.z};
     return parent_->position() + parent_->rotation().rotate(scaled);
@@ -68,9 +67,7 @@ void SceneObject::set_position(Vec3 world) {
     set_local_position({div(rel.x, ps.x), div(rel.y, ps.y), div(rel.z, ps.z)});
 }
 
-Quat SceneObject::rotation() const {
-    return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
-}
+Quat SceneObject::rotation_below_parent() const { return parent_->rotation() * local_rotation_; }
 
 void SceneObject::set_rotation(Quat world) {
     set_local_rotation(parent_ ? parent_->rotation().inverse() * world : world);
@@ -86,6 +83,7 @@ void SceneObject::refresh_active_in_hierarchy() {
 void SceneObject::set_active(bool active) {
     if (active == active_) return;
     bool was = active_in_hierarchy();
+    Deactivating walk(was);
     active_ = active;
     refresh_active_in_hierarchy();
     bool now = active_in_hierarchy();
@@ -137,6 +135,7 @@ void SceneObject::set_parent(SceneObject* parent) {
     Vec3 world_pos = position();
     Quat world_rot = rotation();
     bool was = active_in_hierarchy();
+    Deactivating walk(was);
     if (parent_) {
         std::erase(parent_->children_, self);
     } else {

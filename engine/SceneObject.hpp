@@ -16,22 +16,28 @@ namespace engine {
 class Component;
 class Runtime;
 struct ComponentType;
+struct Time;
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
     // What the frame reads of an object lies together at the front (after the weak
-    // self-reference of enable_shared_from_this): the parent link, the runtime, the local
-    // position and the activity, then the rotation and scale.
+    // self-reference of enable_shared_from_this): the parent link, the runtime and its clock,
+    // the local position, the activity and the tag; then the rotation and scale. 200 bytes in
+    // all, so that with make_shared's count the object takes a 224-byte block.
     SceneObject* parent_ = nullptr;
     Runtime* runtime_;
+    const Time* time_;  // the runtime's clock, read by the components' time()
     Vec3 local_position_;
     bool active_ = true;
     // Kept equal to: active_ here and in every ancestor.
     bool active_in_hierarchy_ = true;
     bool destroy_pending_ = false;
-    bool kept_ = false;  // survives scene switches
+    bool kept_ : 1 = false;    // survives scene switches
+    bool rooted_ : 1 = false;  // listed in the runtime's roots
+    std::uint32_t tag_ = 0;    // index of the tag's entry in the runtime (0: no tag)
+    int scene_ = 0;
     Quat local_rotation_;
     Vec3 local_scale_{1, 1, 1};
-    int scene_ = 0;
+    std::uint32_t tag_place_ = 0;  // place in the tag entry's list of objects
 
   public:
     // Physics-internal: what the physics keeps of this object.
@@ -64,9 +70,9 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
     void set_local_position(Vec3 p);
     void set_local_rotation(Quat q);
     void set_local_scale(Vec3 s);
-    Vec3 position() const;
+    Vec3 position() const { return parent_ ? position_below_parent() : local_position_; }
     void set_position(Vec3 world);
-    Quat rotation() const;
+    Quat rotation() const { return parent_ ? rotation_below_parent() : local_rotation_; }
     void set_rotation(Quat world);
     Vec3 euler_angles() const { return rotation().euler(); }
     Vec3 forward() const { return rotation().rotate({0, 0, 1}); }
@@ -118,14 +124,22 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
     void activate_tree();
     void deactivate_tree();
     void moved();
+    // Deactivations under way on this thread: while a subtree's components are told
+    // on_disable, the ones not told yet are still live on an object no longer active, so a
+    // component's activity check looks at its object only then.
+    inline static thread_local int deactivating_ = 0;
+    struct Deactivating {
+        bool on;
+        explicit Deactivating(bool may) : on(may) { deactivating_ += on; }
+        ~Deactivating() { deactivating_ -= on; }
+    };
+    Vec3 position_below_parent() const;
+    Quat rotation_below_parent() const;
     // After active_ or parent_ changed: the kept flags of this subtree follow.
     void refresh_active_in_hierarchy();
 
     std::vector<std::shared_ptr<SceneObject>> children_;
     std::vector<std::shared_ptr<Component>> components_;
-    std::uint32_t tag_ = 0;        // index of the tag's entry in the runtime (0: no tag)
-    std::uint32_t tag_place_ = 0;  // place in that entry's list of objects
-    bool rooted_ = false;          // listed in the runtime's roots
 };
 
 }  // namespace engine

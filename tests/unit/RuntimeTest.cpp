@@ -479,6 +479,67 @@ TEST_F(RuntimeTest, TagLookupsAndActivityInTheHierarchyFollowEveryKindOfChange) 
     }
 }
 
+// Asks a hook, when told on_disable, what the components around it say of their activity.
+class DisableWatcher : public engine::Component {
+  public:
+    static std::function<void()>* hook;
+    void on_disable() override {
+        if (hook && *hook) (*hook)();
+    }
+    static void describe(engine::Schema<DisableWatcher>&) {}
+};
+std::function<void()>* DisableWatcher::hook = nullptr;
+
+}  // namespace
+
+CURBSIDE_COMPONENT(DisableWatcher)
+
+namespace {
+
+// A component whose on_disable has not come yet, while its object (or an ancestor) is being
+// deactivated, is not active and enabled any more; components elsewhere still are.
+TEST_F(RuntimeTest, ComponentsNotToldOnDisableYetAreInactiveDuringADeactivation) {
+    const json scene = {
+        {"objects",
+         json::array(
+             {{{"name", "P"},
+               {"components", json::array({{{"type", "DisableWatcher"}}, {{"type", "Probe"}}})},
+               {"children", json::array({probe_object("C")})}},
+              probe_object("O"),
+              probe_object("Off", false)})}};
+    const std::vector<std::pair<const char*, std::function<void(engine::Runtime&)>>> cases = {
+        {"deactivated", [](engine::Runtime& r) { r.find("P")->set_active(false); }},
+        {"moved under an inactive object",
+         [](engine::Runtime& r) { r.find("P")->set_parent(r.find("Off")); }},
+    };
+    std::function<void()> hook;
+    DisableWatcher::hook = &hook;
+    for (const auto& [name, change] : cases) {
+        load(scene);
+        rt.run_frame(0.02f);
+        engine::SceneObject* p = rt.find("P");
+        Probe* own = p->get<Probe>();
+        Probe* child = rt.find("P/C")->get<Probe>();
+        Probe* other = rt.find("O")->get<Probe>();
+        std::vector<bool> seen;
+        hook = [&] {
+            seen = {own->is_active_and_enabled(), child->is_active_and_enabled(),
+                    other->is_active_and_enabled()};
+        };
+        change(rt);
+        hook = nullptr;
+        EXPECT_EQ(seen, (std::vector<bool>{false, false, true})) << name;
+        EXPECT_FALSE(own->is_active_and_enabled()) << name;
+        EXPECT_FALSE(child->is_active_and_enabled()) << name;
+        EXPECT_TRUE(other->is_active_and_enabled()) << name;
+        p->set_parent(nullptr);
+        p->set_active(true);
+        EXPECT_TRUE(own->is_active_and_enabled()) << name;
+        EXPECT_TRUE(child->is_active_and_enabled()) << name;
+    }
+    DisableWatcher::hook = nullptr;
+}
+
 TEST_F(RuntimeTest, KeysGoDownAndUpOnTheFramesAfterTheyAreQueued) {
     rt.input().queue_down("H");
     rt.run_frame(0.02f);
