@@ -100,6 +100,15 @@ class Town : public ::testing::Test {
     engine::Runtime rt;
 };
 
+// A straight lane of 120 m along z through the origin: the street most drawings stand on.
+json straight_lane() {
+    return {
+        {"name", "Lane"},
+        {"components",
+         json::array(
+             {{{"type", "TrafficLane"}, {"loop", false}, {"points", {{0, 0, -60}, {0, 0, 60}}}}})}};
+}
+
 json piece(const std::string& name, const std::string& material, Vec3 at, Vec3 size) {
     return {{"name", name},
             {"position", {at.x, at.y, at.z}},
@@ -218,10 +227,7 @@ TEST_F(Town, ARoadHasAPavementBesideItAndAStopLineWhereItsCarsWait) {
 
 TEST_F(Town, UnderANightSkyTheStreetIsDarkAndLitLampsLightItAgain) {
     load(json::array(
-        {{{"name", "Lane"},
-          {"components", json::array({{{"type", "TrafficLane"},
-                                       {"loop", false},
-                                       {"points", {{0, 0, -60}, {0, 0, 60}}}}})}},
+        {straight_lane(),
          {{"name", "Lamp"},
           {"position", {6, 6, 0}},
           {"components", json::array({{{"type", "Light"}}, {{"type", "EnableLights"}}})}}}));
@@ -248,10 +254,7 @@ TEST_F(Town, UnderANightSkyTheStreetIsDarkAndLitLampsLightItAgain) {
 // and behind it look the same.
 TEST_F(Town, AfterDarkACarsHeadlampsLightTheRoadAhead) {
     load(json::array(
-        {{{"name", "Lane"},
-          {"components", json::array({{{"type", "TrafficLane"},
-                                       {"loop", false},
-                                       {"points", {{0, 0, -60}, {0, 0, 60}}}}})}},
+        {straight_lane(),
          {{"name", "Car"},
           {"tag", "Player"},
           {"position", {1.5, 0, 0}},
@@ -271,10 +274,7 @@ TEST_F(Town, AfterDarkACarsHeadlampsLightTheRoadAhead) {
 // and by night, and the bay turns green while the car waits in it.
 TEST_F(Town, TheMissionsParkingBayIsPlainByDayAndNight) {
     load(json::array(
-        {{{"name", "Lane"},
-          {"components", json::array({{{"type", "TrafficLane"},
-                                       {"loop", false},
-                                       {"points", {{0, 0, -60}, {0, 0, 60}}}}})}},
+        {straight_lane(),
          {{"name", "Waiting"}, {"active", false}},
          {{"name", "Spot"},
           {"position", {1.5, 0, 0}},
@@ -304,10 +304,7 @@ namespace {
 // sudden stop (a knock against a wall) eases it back rather than jolting the picture.
 TEST_F(Town, InTheCityTheViewRunsAheadOfTheCarTheWayItGoes) {
     load(json::array(
-        {{{"name", "Lane"},
-          {"components", json::array({{{"type", "TrafficLane"},
-                                       {"loop", false},
-                                       {"points", {{0, 0, -60}, {0, 0, 60}}}}})}},
+        {straight_lane(),
          {{"name", "Car"},
           {"tag", "Player"},
           {"position", {20, 0, 0}},
@@ -373,10 +370,7 @@ TEST_F(Town, InTheCityTheViewRunsAheadOfTheCarTheWayItGoes) {
 // A cyclist among the cars shows as plainly as a walker on the pavement does.
 TEST_F(Town, ACyclistShowsAsPlainlyAsAWalker) {
     load(json::array(
-        {{{"name", "Lane"},
-          {"components", json::array({{{"type", "TrafficLane"},
-                                       {"loop", false},
-                                       {"points", {{0, 0, -60}, {0, 0, 60}}}}})}},
+        {straight_lane(),
          {{"name", "Bike"},
           {"tag", "Bcycle"},
           {"components", json::array({{{"type", "BoxCollider"}, {"size", {0.6, 1.5, 1.8}}},
