@@ -72,6 +72,13 @@ class StoreTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
+    // Each case of a table starts from an empty folder and an empty log.
+    void start_case() {
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        log_.clear();
+    }
+
     // A store opened at the test's save path, as the game would open it.
     std::unique_ptr<Store> open_store() {
         auto store = std::make_unique<Store>();
@@ -400,9 +407,7 @@ TEST_F(StoreTest, ASaveThatGoesBadUnderTheGameIsWrittenAfresh) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(folder_);
-        fs::create_directory(folder_);
-        log_.clear();
+        start_case();
         make_large_save(path_, log_);
         const int rounds = c.by_closing ? 1 : 2;
         {
@@ -466,9 +471,7 @@ TEST_F(StoreTest, AWholeFreshSaveLeftByAStoppedGameIsTaken) {
     const std::string fresh = path_ + ".fresh";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(folder_);
-        fs::create_directory(folder_);
-        log_.clear();
+        start_case();
         if (c.at_path == AtPath::Sound) open_store()->set_int("Coins", 1400);
         if (c.at_path == AtPath::Unreadable) write_bytes(path_, "not a save");
         {
@@ -526,9 +529,7 @@ TEST_F(StoreTest, WithoutRoomOnTheDiskNoSaveIsReportedDone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(folder_);
-        fs::create_directory(folder_);
-        log_.clear();
+        start_case();
         make_large_save(path_, log_);
         {
             Store store;
@@ -632,9 +633,7 @@ TEST_F(StoreTest, UnreadableFilesAreMovedAsideAndTheStoreStartsFresh) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(folder_);
-        fs::create_directory(folder_);
-        log_.clear();
+        start_case();
         c.make(path_);
         const std::string original = read_bytes(path_);
         const std::string aside = path_ + ".broken-1";
@@ -671,9 +670,7 @@ TEST_F(StoreTest, AfterAnUncleanCloseTheWholeCheckFindsIndexDamage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(folder_);
-        fs::create_directory(folder_);
-        log_.clear();
+        start_case();
         {
             auto store = open_store();
             for (const char* key : {"Coins", "giris", "ses", "TruckLevelNum", "avatar"})
